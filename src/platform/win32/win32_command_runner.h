@@ -1,0 +1,31 @@
+// Starting command lines with CreateProcessW, never waiting for them.
+//
+// A line naming a batch file (".BAT" or ".CMD", any case, quoted or not) runs
+// through the command interpreter: "%SystemRoot%\system32\cmd.exe" /s /c ""FILE"".
+// The /s form keeps the quotes around the path whatever it contains (blanks,
+// parentheses, ampersands). Any other line goes to CreateProcessW as it is,
+// which finds the program the way the platform's own "run" does.
+//
+// Style 0 starts the process hidden: SW_HIDE, and CREATE_NO_WINDOW so that a
+// console program (the interpreter, the node's client) gets no console window
+// either. Style 1 shows it normally and lets it take the focus. The process
+// and thread handles are closed at once.
+#pragma once
+
+#include "platform/command_runner.h"
+
+#include <string>
+
+namespace vqd {
+
+class Win32CommandRunner final : public CommandRunner {
+public:
+    void run(const std::string& command_line, WindowStyle style) override;
+
+    // The batch file a line names, or "" when it names none. Exposed for tests.
+    static std::string batch_file(const std::string& command_line);
+    // The interpreter's command line for a batch file.
+    static std::wstring interpreter_line(const std::wstring& interpreter, const std::wstring& batch_file);
+};
+
+}  // namespace vqd
