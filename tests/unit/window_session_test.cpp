@@ -1,0 +1,92 @@
+// The main window's close as the session's end and the error path's names for
+// closes, on the virtual clock; the rule that places a window on a screen; the
+// display platform the Linux program asks for.
+#include "frontend/qt/display_platform.h"
+#include "main_window_fixture.h"
+#include "model/placement.h"
+#include "windows/settings_window.h"
+
+#include <gtest/gtest.h>
+
+namespace vqd::test {
+namespace {
+
+class SessionTest : public MainWindowTest {
+protected:
+    SettingsWindow& open_settings() {
+        click("SETTINGS_BUTTON");
+        SettingsWindow* s = main->settings_window();
+        if (!s) throw std::logic_error("the settings window did not open");
+        return *s;
+    }
+};
+
+TEST_F(SessionTest, TheSessionsEndClosesTheOpenSettingsAsCancelledThenSavesTheMainWindow) {
+    configure_files();
+    start();
+    SettingsWindow& settings = open_settings();
+    settings.post_edit(settings["CLI_NAME_TEXTBOX"], "unsaved.exe");
+    scheduler.run_due();
+    main->set_position(2400, 3600);
+    platform.store.writes.clear();
+
+    main->post_session_end();
+    scheduler.run_due();
+    EXPECT_TRUE(settings.closed());
+    EXPECT_TRUE(main->closed());
+    EXPECT_EQ(platform.store.writes,
+              (std::vector<std::string>{"SETTINGS-Left", "SETTINGS-Top", "MainLeft", "MainTop", "CLI_GBC_BAT_TICKBOX",
+                                        "CLI_GCC_BAT_TICKBOX", "CLI_STOP_BAT_TICKBOX", "AUTOSTART_TICKBOX",
+                                        "AUTOCLOSE_TIMER_TICKBOX"}));
+    EXPECT_EQ(stored("MainLeft"), "2400");
+    EXPECT_NE(stored("CLI_NAME_TEXTBOX"), "unsaved.exe");
+}
+
+TEST_F(SessionTest, AFailedCloseIsReportedAsThatWindowsCloseAndAnotherWindowsCloseDoesNotClearIt) {
+    start();
+    SettingsWindow& settings = open_settings();
+    platform.store.fail_saves = true;
+    settings.post_close();
+    scheduler.run_due();
+    ASSERT_TRUE(settings.closed());
+    EXPECT_EQ(main->status().rfind("VQ_CLI_UI_SETTINGS_Unload failed: ", 0), 0u) << main->status();
+    const std::string failure = main->status();
+
+    platform.store.fail_saves = false;
+    main->post_close();
+    scheduler.run_due();
+    ASSERT_TRUE(main->closed());
+    EXPECT_EQ(main->status(), failure);
+}
+
+TEST(Placement, APositionOnAScreenIsKeptAndOneOffEveryScreenComesOnTheNearestWhole) {
+    const PixelRect screens[] = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+    // Any part on a screen: exactly as asked, even partly off it.
+    EXPECT_EQ(place_on_screens({100, 200, 346, 700}, screens), (PixelRect{100, 200, 346, 700}));
+    EXPECT_EQ(place_on_screens({-300, 900, 346, 700}, screens), (PixelRect{-300, 900, 346, 700}));
+    // Far to the lower right (a stored 400000, 300000 twips): the right-hand screen, its corner.
+    EXPECT_EQ(place_on_screens({26667, 20000, 346, 700}, screens), (PixelRect{2854, 380, 346, 700}));
+    // Above the left screen: straight down onto it, left edge kept.
+    EXPECT_EQ(place_on_screens({500, -5000, 346, 700}, screens), (PixelRect{500, 0, 346, 700}));
+    // Taller than the screen: its top (the title bar) stays in view.
+    const PixelRect small[] = {{0, 0, 800, 600}};
+    EXPECT_EQ(place_on_screens({-2000, -2000, 346, 900}, small), (PixelRect{0, 0, 346, 900}));
+    // No screen known: nothing to correct against.
+    EXPECT_EQ(place_on_screens({26667, 20000, 346, 700}, {}), (PixelRect{26667, 20000, 346, 700}));
+}
+
+TEST(DisplayPlatform, XWaylandIsChosenUnlessTheUserChoseAndWaylandAloneIsReported) {
+    using qt::DisplayEnvironment;
+    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{std::nullopt, "wayland-0", ":0"}), "xcb");
+    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{"wayland", "wayland-0", ":0"}), std::nullopt);
+    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{"", "wayland-0", ":0"}), "xcb");
+    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{std::nullopt, "wayland-0", std::nullopt}), std::nullopt);
+    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{std::nullopt, std::nullopt, ":0"}), std::nullopt);
+    EXPECT_TRUE(qt::placement_unavailable("wayland"));
+    EXPECT_TRUE(qt::placement_unavailable("wayland-egl"));
+    EXPECT_FALSE(qt::placement_unavailable("xcb"));
+    EXPECT_FALSE(qt::placement_unavailable("offscreen"));
+}
+
+}  // namespace
+}  // namespace vqd::test
