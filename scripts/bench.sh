@@ -3,16 +3,24 @@
 # line each, every comparison measured side by side in the same run. Not part
 # of the tests: nothing here passes or fails. About ten minutes.
 #
-#   scripts/bench.sh            (builds what it needs into build/ and build-win/)
+#   scripts/bench.sh [SECTION...]   (builds what it needs into build/ and build-win/)
+#
+# SECTION is one of watcher stall idle startup week win32 (all by default);
+# BENCH_BUILD names another Linux build folder than build/ (relative to the
+# source folder, or absolute); BENCH_BUILT=1 measures what is in it as it is,
+# building nothing (older binaries kept aside, for a before-and-after).
 #
 #   watcher_*   one process-count tick against `pgrep -x -c NAME` run as a
 #               process, median of 200 each, with about 100, 500 and 2,000
 #               processes on the machine (idle ones the benchmark starts and ends)
 #   stall_*     the longest the Qt event loop goes without a turn during one
 #               block-count poll, against the same poll with a sleeping wait
-#   idle_*      CPU time and resident memory of the running program over 60 s,
-#               watching a client by name with always-on-top ticking, on a
-#               quiet machine and with 500 processes
+#   idle_*      CPU time, resident memory and wake-ups a second (the kernel's
+#               context-switch counts over all the program's threads) of the
+#               running program over 60 s, watching a client by name with
+#               always-on-top ticking, on a quiet machine and with 500
+#               processes; and that CPU time a second divided by one watcher
+#               tick measured right after it with the same processes
 #   startup_*   start to main window shown, median of 10, against an empty Qt
 #               window started the same way
 #   week_*      a simulated week of the 60-second loop, both poll options on
@@ -21,12 +29,22 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/setup.sh
+sections=${*:-watcher stall idle startup week win32}
+wanted() { case " $sections " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
+build=${BENCH_BUILD:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
 
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target VQ-DAZ-ER vqd-test-cli vqd-bench-week vqd-bench-watcher vqd-bench-stall \
-    vqd-bench-empty-window >/dev/null
-exe=$root/build/src/frontend/qt/VQ-DAZ-ER
-client=$root/build/tools/test_client/vqd-test-cli
+[ -n "${BENCH_BUILT:-}" ] || [ -f "$build/CMakeCache.txt" ] ||
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets="vqd-bench-watcher"
+wanted stall && targets="$targets vqd-bench-stall vqd-test-cli"
+wanted idle && targets="$targets VQ-DAZ-ER vqd-test-cli"
+wanted startup && targets="$targets VQ-DAZ-ER vqd-bench-empty-window"
+wanted week && targets="$targets vqd-bench-week"
+# shellcheck disable=SC2086
+[ -n "${BENCH_BUILT:-}" ] || cmake --build "$build" -j2 --target $targets >/dev/null
+exe=$build/src/frontend/qt/VQ-DAZ-ER
+client=$build/tools/test_client/vqd-test-cli
 
 scratch=$(mktemp -d /tmp/vqd-bench.XXXXXX)
 started=""
@@ -40,7 +58,7 @@ echo "bench_machine_cores: $(nproc) cores"
 echo "bench_machine_processes_at_start: $(ls /proc | grep -c '^[0-9]') processes"
 
 # --- watcher ---
-build/bench/vqd-bench-watcher vqd-test-cli 100 500 2000
+if wanted watcher; then "$build/bench/vqd-bench-watcher" vqd-test-cli 100 500 2000; fi
 
 # --- A configuration for a program started as $1 in folder $2 ---
 configure() {
@@ -72,54 +90,70 @@ started="$started $!"
 sleep 1
 
 # --- stall ---
-ln -s "$root/build/bench/vqd-bench-stall" "$scratch/vqd-bench-stall"
-configure vqd-bench-stall "$scratch/stall" 0
-for mode in qt sleeping; do
-    XDG_CONFIG_HOME=$scratch/stall/config XDG_RUNTIME_DIR=$scratch/stall/runtime "$scratch/vqd-bench-stall" "$mode" 2>/dev/null
-done
+if wanted stall; then
+    ln -s "$build/bench/vqd-bench-stall" "$scratch/vqd-bench-stall"
+    configure vqd-bench-stall "$scratch/stall" 0
+    for mode in qt sleeping; do
+        XDG_CONFIG_HOME=$scratch/stall/config XDG_RUNTIME_DIR=$scratch/stall/runtime "$scratch/vqd-bench-stall" "$mode" 2>/dev/null
+    done
+fi
 
 # --- idle ---
 # CPU time: the sum over the program's threads of the nanoseconds each spent
 # on a CPU (schedstat), which is exact where utime/stime count 10 ms ticks.
+# Wake-ups: the kernel's own count of each thread's context switches (every
+# time a thread sleeps and wakes again, or is put off the CPU), no tracer.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches:/ {s += $2} END {print s + 0}'; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-ln -s "$exe" "$scratch/VQ-DAZ-ER-bench"
-configure VQ-DAZ-ER-bench "$scratch/idle" 0
-(cd "$scratch" && XDG_CONFIG_HOME=$scratch/idle/config XDG_RUNTIME_DIR=$scratch/idle/runtime exec ./VQ-DAZ-ER-bench) \
-    >/dev/null 2>&1 &
-program=$!
-started="$started $program"
-sleep 5
+processes() { ls /proc | grep -c '^[0-9]'; }
+# One watcher tick in microseconds with the machine as it is now.
+tick_us() { "$build/bench/vqd-bench-watcher" vqd-test-cli "$(processes)" | awk -F': ' '/_tick:/ {print $2 + 0}'; }
 idle_for() {
-    c0=$(cpu_ns "$program")
+    c0=$(cpu_ns "$program") s0=$(switches "$program")
     sleep 60
-    c1=$(cpu_ns "$program")
+    c1=$(cpu_ns "$program") s1=$(switches "$program")
+    tick=$(tick_us)
     echo "idle_${1}_cpu_time_60s: $(((c1 - c0) / 1000000)) ms"
     echo "idle_${1}_cpu_share: $(echo "$c0 $c1" | awk '{printf "%.3f", ($2 - $1) / 60e9 * 100}') %"
+    echo "idle_${1}_wakeups: $(echo "$s0 $s1" | awk '{printf "%.2f", ($2 - $1) / 60}') per s"
+    echo "idle_${1}_watcher_tick: $tick us"
+    echo "idle_${1}_cpu_per_watcher_tick: $(echo "$c0 $c1 $tick" | awk '{printf "%.2f", ($2 - $1) / 60e3 / $3}') x"
     echo "idle_${1}_rss: $(rss_kb "$program") kB"
 }
-idle_for quiet
-build/bench/vqd-bench-watcher --hold 500 > "$scratch/hold" &
-holder=$!
-started="$started $holder"
-until [ -s "$scratch/hold" ]; do sleep 0.1; done
-echo "idle_500_processes_on_machine: $(cat "$scratch/hold") processes"
-idle_for 500_processes
-kill "$holder"
-wait "$holder" 2>/dev/null || true
-kill "$program"
-wait "$program" 2>/dev/null || true
+if wanted idle; then
+    ln -s "$exe" "$scratch/VQ-DAZ-ER-bench"
+    configure VQ-DAZ-ER-bench "$scratch/idle" 0
+    (cd "$scratch" && XDG_CONFIG_HOME=$scratch/idle/config XDG_RUNTIME_DIR=$scratch/idle/runtime exec ./VQ-DAZ-ER-bench) \
+        >/dev/null 2>&1 &
+    program=$!
+    started="$started $program"
+    sleep 5
+    idle_for quiet
+    "$build/bench/vqd-bench-watcher" --hold 500 > "$scratch/hold" &
+    holder=$!
+    started="$started $holder"
+    until [ -s "$scratch/hold" ]; do sleep 0.1; done
+    echo "idle_500_processes_on_machine: $(cat "$scratch/hold") processes"
+    idle_for 500_processes
+    kill "$holder"
+    wait "$holder" 2>/dev/null || true
+    kill "$program"
+    wait "$program" 2>/dev/null || true
+fi
 
 # --- start-up ---
 # Side by side with the floor: an empty Qt window with the same style and font.
-tests/gui/measure.sh build 10 0 | grep '^startup_'
-tests/gui/measure.sh build 10 0 "$root/build/bench/vqd-bench-empty-window" empty_qt_window | grep '^startup_'
+if wanted startup; then
+    tests/gui/measure.sh "$build" 10 0 | grep '^startup_'
+    tests/gui/measure.sh "$build" 10 0 "$build/bench/vqd-bench-empty-window" empty_qt_window | grep '^startup_'
+fi
 
 # --- week ---
-build/bench/vqd-bench-week
-
+if wanted week; then "$build/bench/vqd-bench-week"; fi
 
 # --- Windows, under Wine ---
+wanted win32 || exit 0
 [ -f build-win/CMakeCache.txt ] ||
     cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win -j2 --target vqd_windows_program vqd-win-stall vqd-test-cli >/dev/null
