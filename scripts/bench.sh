@@ -188,4 +188,4 @@ wine reg delete "\$section" /f >/dev/null 2>&1
 wineserver -k
 kill \$wm
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" sh "$scratch/win/run.sh" | sed 's/_qt_wait/_own_wait/'
+sh "$(pwd)/tests/xvfb.sh" -s "-screen 0 1024x768x24" sh "$scratch/win/run.sh" | sed 's/_qt_wait/_own_wait/'

@@ -7,7 +7,7 @@
 #
 #   scripts/run-demo.sh [BUILD_DIR]      (default: build)
 #
-# With no display the program runs on a virtual X server (xvfb-run).
+# With no display the program runs on a virtual X server (tests/xvfb.sh).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,5 +89,5 @@ cd "$demo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$demo/VQ-DAZ-ER-demo"
 fi
-echo "run-demo: no display; running on a virtual X server (xvfb-run). Stop it with Ctrl-C."
-exec xvfb-run -a -s "-screen 0 1024x768x24" "$demo/VQ-DAZ-ER-demo"
+echo "run-demo: no display; running on a virtual X server of its own. Stop it with Ctrl-C."
+exec sh "$root/tests/xvfb.sh" -s "-screen 0 1024x768x24" "$demo/VQ-DAZ-ER-demo"

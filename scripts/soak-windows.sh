@@ -185,7 +185,7 @@ kill "$wm" 2>/dev/null
 INNER
 
 echo "soak-windows: $secs s of $name.exe under Wine"
-xvfb-run -a -s "-screen 0 1024x768x24" sh "$scratch/inner.sh"
+sh "$root/tests/xvfb.sh" -s "-screen 0 1024x768x24" sh "$scratch/inner.sh"
 cat "$scratch/verdict"
 if grep -q '^FAIL' "$scratch/verdict"; then
     echo "soak-windows: FAILED (files in $scratch)"

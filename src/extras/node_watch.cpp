@@ -2,73 +2,22 @@
 
 namespace vqd {
 
-namespace {
-constexpr std::string_view kRunning = "!!! CLI RUNNING !!!";
-constexpr std::string_view kNotRunning = "!!! CLI NOT RUNNING !!!";
-}  // namespace
-
-NodeWatch::NodeWatch(Window& main)
-    : main_(main),
-      polls_{{&main["CURRENT_BLOCK_TEXTBOX"], &main["GETBLOCKCOUNT_COMMAND_TIMER"], true},
-             {&main["CONNECTIONS_TEXTBOX"], &main["GETCONNECTIONCOUNT_COMMAND_TIMER"], false}},
-      loop_(&main["GET_LOOP_TIMER"]),
-      watcher_label_(&main["PROCESS_ACTIVE_LABEL"]) {
-    // The program may start with the loop already armed by the stored options.
-    if (loop_->enabled()) {
+NodeWatch::NodeWatch(const Scheduler& clock, bool loop_running) : clock_(clock) {
+    if (loop_running) {
         state_.loop_running = true;
-        state_.loop_started_at = main.scheduler().now();
+        state_.loop_started_at = clock_.now();
     }
-    observer_ = main_.observe([this](const Change& c) { changed(c); });
 }
-
-NodeWatch::~NodeWatch() { main_.unobserve(observer_); }
 
 void NodeWatch::bump() {
     ++revision_;
     if (on_change) on_change();
 }
 
-void NodeWatch::changed(const Change& change) {
-    Control* c = change.control;
-    if (!c) return;
-    for (Poll& poll : polls_) {
-        if (c == poll.box && change.prop == Prop::BackColor) {
-            const bool yellow = c->back_colour() == colours::yellow;
-            if (yellow) poll.reading = true;
-            else if (poll.reading) read_done(poll, false);
-            return;
-        }
-        if (c == poll.timer && change.prop == Prop::Enabled && !c->enabled() && poll.reading) {
-            read_done(poll, true);
-            return;
-        }
-    }
-    if (c == loop_ && change.prop == Prop::Enabled) {
-        state_.loop_running = c->enabled();
-        if (c->enabled()) state_.loop_started_at = main_.scheduler().now();
-        bump();
-        return;
-    }
-    if (c == watcher_label_ && change.prop == Prop::Caption) {
-        if (c->caption() == kRunning) state_.client_running = true;
-        else if (c->caption() == kNotRunning) state_.client_running = false;
-        else return;
-        bump();
-    }
-}
-
-void NodeWatch::read_done(Poll& poll, bool failed) {
-    poll.reading = false;
-    const std::int64_t now = main_.scheduler().now();
-    // A failed read keeps the last count and its age: only the cue learns of it.
-    if (failed) {
-        (poll.block ? state_.block_silent : state_.peers_silent) = true;
-        bump();
-        return;
-    }
-    const std::string& text = poll.box->text();
+void NodeWatch::poll_read(PollKind kind, const std::string& text) {
+    const std::int64_t now = clock_.now();
     const auto count = parse_count(text);
-    if (poll.block) {
+    if (kind == PollKind::Block) {
         if (count && count != parse_count(state_.block)) state_.block_changed_at = now;
         state_.block = text;
         state_.block_read_at = now;
@@ -78,6 +27,24 @@ void NodeWatch::read_done(Poll& poll, bool failed) {
         state_.peers_read_at = now;
         state_.peers_silent = !count;
     }
+    bump();
+}
+
+void NodeWatch::poll_failed(PollKind kind, const std::string&) {
+    // A failed poll keeps the last count and its age: only the cue learns of it.
+    (kind == PollKind::Block ? state_.block_silent : state_.peers_silent) = true;
+    bump();
+}
+
+void NodeWatch::client_seen(bool running) {
+    if (state_.client_running == running) return;
+    state_.client_running = running;
+    bump();
+}
+
+void NodeWatch::loop_changed(bool running) {
+    state_.loop_running = running;
+    if (running) state_.loop_started_at = clock_.now();
     bump();
 }
 

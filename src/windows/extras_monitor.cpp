@@ -28,8 +28,9 @@ ExtrasMonitor::ExtrasMonitor(Scheduler& scheduler, Services services, Desktop de
       services_(services),
       desktop_(desktop),
       main_(main),
-      watch_(main) {
+      watch_(scheduler, main.loop_running()) {
     on_timer("EXTRAS_MONITOR_TIMER", [this] { EXTRAS_MONITOR_TIMER_Timer(); });
+    main_.listen(watch_);
     // Its second-by-second work wakes the program together with the watcher.
     scheduler.share_grid((*this)["EXTRAS_MONITOR_TIMER"], main["CLI_PROCESS_WATCHER_TIMER"]);
     // A poll or a watcher change asks for a new file at the next tick, not at
@@ -63,6 +64,7 @@ ExtrasMonitor::ExtrasMonitor(Scheduler& scheduler, Services services, Desktop de
 }
 
 ExtrasMonitor::~ExtrasMonitor() {
+    main_.unlisten(watch_);
     main_.unobserve(main_observer_);
     main_.on_context_click = nullptr;
     desktop_.tray.menu = nullptr;

@@ -79,6 +79,27 @@ SettingsWindow* MainWindow::settings_window() const {
     return settings_window_ && !settings_window_->closed() ? settings_window_.get() : nullptr;
 }
 
+bool MainWindow::loop_running() const { return (*this)["GET_LOOP_TIMER"].enabled(); }
+
+void MainWindow::listen(MainWindowEvents& listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
+}
+
+void MainWindow::unlisten(MainWindowEvents& listener) { std::erase(listeners_, &listener); }
+
+void MainWindow::set_loop(bool on) {
+    auto& loop = (*this)["GET_LOOP_TIMER"];
+    const bool was = loop.enabled();
+    loop.set_enabled(on);
+    if (was != on) tell([on](MainWindowEvents& l) { l.loop_changed(on); });
+}
+
+void MainWindow::set_run(bool on) {
+    if (run_ == on) return;
+    run_ = on;
+    tell([on](MainWindowEvents& l) { l.run_changed(on); });
+}
+
 void MainWindow::start() {
     scheduler().run_handler(*this, nullptr, "Form_Load", [this] { load(); });
 }
@@ -139,6 +160,7 @@ void MainWindow::load() {
         c["COUNTDOWN_TIMER"].set_enabled(true);
         c["START_STOP_BUTTON"].set_caption("STOP");
         set_enabled(kRunOptions, false);
+        run_ = true;
     } else if (any_ticked) {
         set_enabled(kRunButtons, true);
         set_enabled(kRunOptions, true);
@@ -199,13 +221,15 @@ void MainWindow::START_STOP_BUTTON_Click() {
         c["COUNTDOWN_TIMER"].set_enabled(true);
         c["START_STOP_BUTTON"].set_caption("STOP");
         set_enabled(kRunOptions, false);
+        set_run(true);
         return;
     }
     set_enabled(kRunButtons, true);
     c["COUNTDOWN_TIMER"].set_enabled(false);
     c["START_STOP_BUTTON"].set_caption("START");
     set_enabled(kRunOptions, true);
-    c["GET_LOOP_TIMER"].set_enabled(false);
+    set_loop(false);
+    set_run(false);
 }
 
 void MainWindow::COUNTDOWN_TIMER_Timer() {
@@ -239,17 +263,23 @@ void MainWindow::COUNTDOWN_TIMER_Timer() {
 void MainWindow::request_poll(const PollControls& poll) {
     (*this)[poll.box].set_back_colour(colours::queued_pink);
     (*this)[poll.timer].set_enabled(true);
+    tell([k = kind_of(poll)](MainWindowEvents& l) { l.poll_requested(k); });
 }
 
 void MainWindow::read_count(const PollControls& poll, Colour after_reading) {
     auto& c = *this;
     auto& box = c[poll.box];
+    const PollKind kind = kind_of(poll);
     pause(1000);
+    in_flight_[int(kind)] = true;
     services_.runner.run(c[poll.batch_file].text(), WindowStyle::Hidden);
+    tell([kind](MainWindowEvents& l) { l.poll_started(kind); });
     pause(3000);  // the client's time to write its log
     box.set_back_colour(colours::yellow);
     pause(1000);
     box.set_text(services_.files.read_whole(c[poll.log].text()));
+    in_flight_[int(kind)] = false;
+    tell([kind, &box](MainWindowEvents& l) { l.poll_read(kind, box.text()); });
     box.set_back_colour(after_reading);
     pause(1000);
 }
@@ -285,6 +315,7 @@ void MainWindow::GET_LOOP_TIMER_Timer() {
         c[poll.box].set_back_colour(on ? colours::queued_pink : colours::black);
         c[poll.button].set_enabled(!on);
         c[poll.timer].set_enabled(on);
+        if (on) tell([k = kind_of(poll)](MainWindowEvents& l) { l.poll_requested(k); });
     }
 }
 
@@ -294,7 +325,7 @@ bool MainWindow::auto_poll_option_clicked(const PollControls& own, const PollCon
         c["AUTOSTART_TICKBOX"].set_enabled(true);
         c["CLI_STOP_BAT_TICKBOX"].set_enabled(false);
         c["CLI_STOP_BAT_TICKBOX"].set_value(0);
-        c["GET_LOOP_TIMER"].set_enabled(true);
+        set_loop(true);
         return false;
     }
     if (c[own.option].value() != 0) return false;  // greyed (2): neither branch
@@ -304,7 +335,7 @@ bool MainWindow::auto_poll_option_clicked(const PollControls& own, const PollCon
     c["AUTOCLOSE_TIMER_TICKBOX"].set_value(0);
     c["CLI_STOP_BAT_TICKBOX"].set_enabled(true);
     if (c[other.option].value() == 1) {
-        c["GET_LOOP_TIMER"].set_enabled(true);
+        set_loop(true);
         c["CLI_STOP_BAT_TICKBOX"].set_enabled(false);
         c["CLI_STOP_BAT_TICKBOX"].set_value(0);
         c["AUTOSTART_TICKBOX"].set_enabled(true);
@@ -315,12 +346,12 @@ bool MainWindow::auto_poll_option_clicked(const PollControls& own, const PollCon
 void MainWindow::CLI_GBC_BAT_TICKBOX_Click() {
     if (!auto_poll_option_clicked(kBlockPoll, kConnectionPoll)) return;
     (*this)[kConnectionPoll.option].set_enabled(true);
-    (*this)["GET_LOOP_TIMER"].set_enabled(false);
+    set_loop(false);
 }
 
 void MainWindow::CLI_GCC_BAT_TICKBOX_Click() {
     if (!auto_poll_option_clicked(kConnectionPoll, kBlockPoll)) return;
-    (*this)["GET_LOOP_TIMER"].set_enabled(false);
+    set_loop(false);
     (*this)["CLI_STOP_BAT_TICKBOX"].set_enabled(true);
 }
 
@@ -382,14 +413,16 @@ void MainWindow::UNLOAD_TIMER_Timer() {
     auto& c = *this;
     if (c["AUTOCLOSE_TIMER_TICKBOX"].value() == 1) {
         for (auto name : {"COUNTDOWN_TIMER", "GETBLOCKCOUNT_COMMAND_TIMER", "GETCONNECTIONCOUNT_COMMAND_TIMER",
-                          "CLI_PROCESS_WATCHER_TIMER", "GET_LOOP_TIMER"})
+                          "CLI_PROCESS_WATCHER_TIMER"})
             c[name].set_enabled(false);
+        set_loop(false);
+        set_run(false);
         c["AUTORUN_TIMER_TEXTBOX"].set_back_colour(colours::red);
         close();
         return;
     }
     if (c["CLI_GBC_BAT_TICKBOX"].value() == 1 || c["CLI_GCC_BAT_TICKBOX"].value() == 1) {
-        c["GET_LOOP_TIMER"].set_enabled(true);
+        set_loop(true);
         set_enabled(kRunButtons, false);
         c["START_STOP_BUTTON"].set_caption("STOP");
         for (auto name : {"CLI_GBC_BAT_TICKBOX", "CLI_GCC_BAT_TICKBOX", "CLI_STOP_BAT_TICKBOX"})
@@ -398,6 +431,7 @@ void MainWindow::UNLOAD_TIMER_Timer() {
     c["AUTORUN_TIMER_TEXTBOX"].set_back_colour(colours::queued_pink);
     c["COUNTDOWN_TIMER"].set_enabled(false);
     c["UNLOAD_TIMER"].set_enabled(false);
+    set_run(false);
 }
 
 // --- Process watcher ---
@@ -412,6 +446,7 @@ void MainWindow::CLI_PROCESS_WATCHER_TIMER_Timer() {
     label.set_caption(running ? "!!! CLI RUNNING !!!" : "!!! CLI NOT RUNNING !!!");
     for (auto name : {"SHUTDOWN_BUTTON", "GETBLOCKCOUNT_BUTTON", "GETCONNECTIONCOUNT_BUTTON"})
         c[name].set_enabled(!running);
+    tell([running](MainWindowEvents& l) { l.client_seen(running); });
 }
 
 // --- Always on top ---
@@ -464,6 +499,9 @@ void MainWindow::handler_failed(Control* control, const std::string& event, cons
         if (control && control->name() == poll.timer) {
             control->set_enabled(false);
             (*this)[poll.box].set_back_colour(colours::black);
+            const PollKind kind = kind_of(poll);
+            if (std::exchange(in_flight_[int(kind)], false))
+                tell([kind, &error](MainWindowEvents& l) { l.poll_failed(kind, error.what()); });
         }
     }
     report_failure(operation, operation + " failed: " + error.what());

@@ -6,6 +6,7 @@
 // are the private helpers below.
 #pragma once
 
+#include "extras/main_window_events.h"
 #include "model/window.h"
 #include "platform/platform.h"
 #include "windows/settings.h"
@@ -40,6 +41,13 @@ public:
     // The settings window while it is open, else nullptr.
     SettingsWindow* settings_window() const;
     Settings& settings() { return settings_; }
+    // Whether the 60-second poll loop is armed now.
+    bool loop_running() const;
+
+    // Listeners hear each step as it happens (see main_window_events.h). A
+    // listener stays registered until it unlistens, and must outlive that.
+    void listen(MainWindowEvents& listener);
+    void unlisten(MainWindowEvents& listener);
 
     // --- Handlers ---
     void START_STOP_BUTTON_Click();
@@ -95,6 +103,18 @@ private:
     // A poll's first stages: run its batch file, wait for the log, show it.
     void read_count(const PollControls& poll, Colour after_reading);
     void pause(int ms) { scheduler().wait(ms); }
+    // Arms or disarms the poll loop, telling the listeners when that changes it.
+    void set_loop(bool on);
+    void set_run(bool on);
+    template <class Event>
+    void tell(Event&& event) {
+        // A copy: a listener may unlisten while it is told.
+        const auto listeners = listeners_;
+        for (MainWindowEvents* l : listeners) event(*l);
+    }
+    static PollKind kind_of(const PollControls& poll) {
+        return poll.box == kBlockPoll.box ? PollKind::Block : PollKind::Connections;
+    }
 
     Services services_;
     Settings settings_;
@@ -102,6 +122,11 @@ private:
     std::unique_ptr<SettingsWindow> settings_window_;
     // Unresolved failures, oldest first: operation and its latest message.
     std::vector<std::pair<std::string, std::string>> failures_;
+    std::vector<MainWindowEvents*> listeners_;
+    // A poll between the start of its batch file's stage and its log's read:
+    // a failure then is the poll's failure.
+    bool in_flight_[2] = {false, false};
+    bool run_ = false;
 };
 
 // Name of the operation a handler performs, as the error path reports it. A

@@ -2,7 +2,7 @@
 """The real program as a screen reader sees it, through AT-SPI.
 
 Run under an X server and a session bus of its own:
-    xvfb-run -a dbus-run-session -- accessibility_test.py PROGRAM
+    tests/xvfb.sh dbus-run-session -- accessibility_test.py PROGRAM
 
 Walks the program's accessibility tree: every control that takes the focus or
 shows a value must have a name; the block count display's value must be
@@ -23,7 +23,7 @@ except ImportError:
     print("python3-pyatspi is not installed: skipped")
     sys.exit(77)
 if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-    print("needs an X display and a session bus (xvfb-run, dbus-run-session): skipped")
+    print("needs an X display and a session bus (tests/xvfb.sh, dbus-run-session): skipped")
     sys.exit(77)
 
 program = sys.argv[1]

@@ -6,7 +6,7 @@
 #   - resident memory after IDLE seconds with the window shown and idle
 #     (left out when IDLE is 0).
 #
-#   xvfb-run -a -s "-screen 0 1024x768x24" tests/gui/measure.sh BUILD_DIR [N] [IDLE] [PROGRAM NAME]
+#   tests/xvfb.sh -s "-screen 0 1024x768x24" tests/gui/measure.sh BUILD_DIR [N] [IDLE] [PROGRAM NAME]
 #
 # PROGRAM (default: the program in BUILD_DIR) is measured instead, its lines
 # named startup_NAME_* (the benchmark's empty Qt window, for the floor).

@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(RealInputTest, ClickDuringAPollWaitComesAfterItOnceAndTheWindowKeepsPainting) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under tests/xvfb.sh)";
     store("CLI_GBC_BAT_TICKBOX", "1");
     store("AlwaysOnTopTimer_TICKBOX", "0");
     store("CLI_GBC_FULL_BAT_LOCATION_TEXTBOX", "/work/DAZ-ER-GBC.BAT");
@@ -134,7 +134,7 @@ TEST_F(RealInputTest, ClickDuringAPollWaitComesAfterItOnceAndTheWindowKeepsPaint
 }
 
 TEST_F(RealInputTest, StopClickedDuringTheBlockPollRunsWhenItEndsAndSettlingPutsThePollingBack) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under tests/xvfb.sh)";
     const auto seen = stop_during_settling([](QWidget* button) { xdotool_click(button, false); });
     EXPECT_EQ(seen, (std::vector<std::string>{"block poll over", "caption START", "connection batch",
                                               "connection poll over", "caption STOP"}));
@@ -150,7 +150,7 @@ TEST_F(RealInputTest, StopClickedDuringTheBlockPollRunsWhenItEndsAndSettlingPuts
 class SettingsAboveTheMainWindow : public RealInputTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SettingsAboveTheMainWindow, ItsFieldsTakeRealInputAfterSeveralOnTopTicks) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under tests/xvfb.sh)";
     Openbox window_manager;
     if (GetParam()) {
         const std::string why_not = window_manager.start();
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, SettingsAboveTheMainWindow, ::testing::B
 class OnTopTicks : public RealInputTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OnTopTicks, SendNothingWhileTheWindowStaysOnTopAndRaiseItOnceCovered) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under tests/xvfb.sh)";
 #ifndef VQD_HAVE_XCB
     GTEST_SKIP() << "built without libxcb";
 #else
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, OnTopTicks, ::testing::Bool(),
 // One 1280x1024 screen (the run's Xvfb). A position far off it is shown on
 // it, wholly; one on it is kept exactly; the stored keys keep what they held.
 TEST_F(RealInputTest, AWindowStoredOffEveryScreenOpensWhollyOnTheScreenAndKeepsItsStoredPosition) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under tests/xvfb.sh)";
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ASSERT_EQ(screen.size(), QSize(1280, 1024));
     store("AlwaysOnTopTimer_TICKBOX", "0");
@@ -275,7 +275,7 @@ TEST_F(RealInputTest, AWindowStoredOffEveryScreenOpensWhollyOnTheScreenAndKeepsI
 // may report a passing position, now and then late, which is no move of the
 // user's; the first opening replays such a report so every run has one.
 TEST_F(RealInputTest, OnTwoMonitorsAWindowStoredBeyondThemOpensOnTheNearestAndKeepsItsStoredPositionUntilMoved) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under tests/xvfb.sh)";
     const auto screens = QGuiApplication::screens();
     if (screens.size() != 2) GTEST_SKIP() << "needs two monitors (run by gui_realinput_two_monitors)";
     QRect right;

@@ -103,6 +103,52 @@ TEST_F(Polls, TheConnectionPollHasNoActionStageAndNoWindowColourStage) {
     EXPECT_EQ(platform.runner.runs.size(), 1u);
 }
 
+// What a listener hears of one block poll: every step with its time, and a
+// failure only while the poll is between its run and its read.
+struct StepRecorder final : MainWindowEvents {
+    const VirtualClock& clock;
+    std::vector<std::string> heard;
+    explicit StepRecorder(const VirtualClock& c) : clock(c) {}
+    void say(const std::string& what) { heard.push_back(std::to_string(clock.now_ms()) + " " + what); }
+    void poll_requested(PollKind k) override { say(k == PollKind::Block ? "requested block" : "requested peers"); }
+    void poll_started(PollKind) override { say("started"); }
+    void poll_read(PollKind, const std::string& text) override { say("read " + text.substr(0, text.find('\r'))); }
+    void poll_failed(PollKind, const std::string& reason) override {
+        say(reason.find("C:\\VQ\\") != std::string::npos ? "failed naming the file" : "failed: " + reason);
+    }
+};
+
+enum class Fault { None, MissingBatchFile, MissingLog, UnwritableExternalFile };
+class PollSteps : public Polls, public ::testing::WithParamInterface<std::pair<Fault, std::vector<std::string>>> {};
+
+TEST_P(PollSteps, ListenersHearEachStepAndAFailureOnlyBetweenTheRunAndTheRead) {
+    switch (GetParam().first) {
+    case Fault::None: break;
+    case Fault::MissingBatchFile: platform.runner.failing.insert(kGbcBat); break;
+    case Fault::MissingLog: platform.runner.on_run = nullptr; break;
+    case Fault::UnwritableExternalFile:
+        with_actions();
+        platform.files.unwritable.insert(kExternal);
+        break;
+    }
+    StepRecorder steps(clock);
+    start().listen(steps);
+    poll_block_count_once();
+    EXPECT_EQ(steps.heard, GetParam().second);
+    main->unlisten(steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polls, PollSteps,
+    ::testing::Values(
+        std::pair{Fault::None, std::vector<std::string>{"1000 requested block", "3000 started", "7000 read 812345"}},
+        std::pair{Fault::MissingBatchFile, std::vector<std::string>{"1000 requested block", "3000 failed naming the file"}},
+        std::pair{Fault::MissingLog,
+                  std::vector<std::string>{"1000 requested block", "3000 started", "7000 failed naming the file"}},
+        // The log was read: what fails afterwards is the action's, not the poll's.
+        std::pair{Fault::UnwritableExternalFile,
+                  std::vector<std::string>{"1000 requested block", "3000 started", "7000 read 812345"}}));
+
 TEST_F(Polls, AMissingBatchFileIsReportedAndThePollIsNotRetried) {
     platform.runner.failing.insert(kGbcBat);
     with_actions();
