@@ -1,5 +1,7 @@
 #include "model/control.h"
 
+#include <utility>
+
 #include "model/window.h"
 
 namespace vqd {
@@ -53,6 +55,12 @@ void Control::set_visible(bool on) {
     if (visible_ == on) return;
     visible_ = on;
     changed(Prop::Visible);
+}
+
+void Control::set_drawing(Drawing d) {
+    if (drawing_ == d) return;
+    drawing_ = std::move(d);
+    changed(Prop::Drawing);
 }
 
 void Control::set_back_colour(Colour c) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "model/colour.h"
+#include "model/drawing.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,8 @@ namespace vqd {
 
 class Window;
 
-enum class ControlKind { Label, TextBox, TickBox, Button, Timer, Line };
+// A Canvas shows a Drawing the window builds (a chart); it takes no input.
+enum class ControlKind { Label, TextBox, TickBox, Button, Timer, Line, Canvas };
 
 // Which property changed; Window-level changes use the same enumeration.
 enum class Prop {
@@ -36,6 +38,7 @@ enum class Prop {
     Value,
     Interval,
     Geometry,
+    Drawing,
     // window-level only
     WindowCaption,
     WindowGeometry,
@@ -112,6 +115,9 @@ public:
     int value() const { return value_; }
     void set_value(int v);
 
+    // Canvases: the picture shown.
+    const Drawing& drawing() const { return drawing_; }
+    void set_drawing(Drawing d);
     // Timers.
     int interval() const { return interval_; }
     void set_interval(int ms);
@@ -147,6 +153,7 @@ private:
     std::optional<Colour> back_;
     int value_;
     int interval_;
+    Drawing drawing_;
 };
 
 }  // namespace vqd

@@ -62,6 +62,7 @@ std::string accessible_name(const Window& window, const Control& control) {
         case ControlKind::Label:
         case ControlKind::TickBox:
         case ControlKind::Button:
+        case ControlKind::Canvas:  // its caption names the picture ("Peers, last 24 hours")
             return control.caption();
         case ControlKind::Timer:
         case ControlKind::Line:
