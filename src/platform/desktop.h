@@ -20,7 +20,10 @@ struct MenuEntry {
     std::function<void()> chosen;
 };
 
-enum class TrayPicture { Plain, Cue };
+// What the icon shows. Plain: the program's own icon (node status off, no
+// cue). The others tell the node's state, or a raised cue, by shape as well
+// as colour (platform/tray_pictures.h draws them).
+enum class TrayPicture { Plain, Cue, Synced, Syncing, Starting, Unreachable, ClientNotRunning };
 
 // How the user clicked the icon itself (the menu is the implementation's to
 // open, from TrayIcon::menu).

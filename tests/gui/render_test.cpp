@@ -171,6 +171,36 @@ TEST_F(RenderTest, ModelChangesShowAtOnce) {
               QApplication::palette().color(QPalette::Base));
 }
 
+// A canvas replays the model's drawing at its own place, and paints again
+// when the drawing changes (read from what the window system was given, not
+// from a fresh rendering).
+TEST_F(RenderTest, ACanvasShowsItsDrawingAndRepaintsWhenItChanges) {
+    static constexpr ControlDesign kInventory[] = {
+        {.name = "CHART", .kind = ControlKind::Canvas, .text = "Peers, last 24 hours", .rect = {600, 300, 3000, 1500}}};
+    Window chart("Chart", scheduler, kInventory, Rect{0, 0, 4200, 2400});
+    chart.set_width(4200);
+    chart.set_height(2400);
+    chart["CHART"].set_drawing(Drawing{{DrawRect{300, 150, 600, 450, colours::red}}});
+    qt::WindowView v(chart);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.window()));
+    const double ppt = v.pixels_per_twip();
+    QWidget* canvas = v.widget("CHART");
+    // Centres of the two places the rectangle stands in, in the window's pixels.
+    const QPoint first = canvas->mapTo(v.window(), QPoint(int(600 * ppt), int(375 * ppt)));
+    const QPoint second = canvas->mapTo(v.window(), QPoint(int(2100 * ppt), int(375 * ppt)));
+    const auto shown = [&] { return v.window()->screen()->grabWindow(v.window()->winId()).toImage(); };
+    ASSERT_TRUE(wait_until([&] { return shown().pixelColor(first) == QColor(255, 0, 0); }));
+    EXPECT_NE(shown().pixelColor(second), QColor(255, 0, 0));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(canvas)->text(QAccessible::Name), "Peers, last 24 hours");
+
+    chart["CHART"].set_drawing(Drawing{{DrawRect{1800, 150, 600, 450, colours::red}}});
+    EXPECT_TRUE(wait_until([&] {
+        const QImage image = shown();
+        return image.pixelColor(second) == QColor(255, 0, 0) && image.pixelColor(first) != QColor(255, 0, 0);
+    }));
+}
+
 TEST_F(RenderTest, WindowFollowsStoredPlacementAndReportsMoves) {
     store("MainLeft", "1500");
     store("MainTop", "3000");

@@ -209,5 +209,30 @@ TEST_F(TrayTest, TheIconComesBackWhenTheNotificationAreaRestarts) {
     EXPECT_EQ(tray->icon().toolTip().toStdString(), monitor->tooltip());
 }
 
+// Each picture covers other pixels than every other one, at the sizes a
+// notification area asks for: they differ in shape, not in colour alone.
+TEST(TrayPictures, EachDiffersFromEveryOtherInShape) {
+    const QIcon plain(QStringLiteral(VQD_DATA_DIR "/VQ-DAZ-ER.png"));
+    for (int size : {16, 32}) {
+        std::vector<QImage> covered;
+        for (TrayPicture picture : kTrayPictures) {
+            const QImage image =
+                qt::tray_picture_icon(picture, plain).pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(image.size(), QSize(size, size));
+            QImage mask(size, size, QImage::Format_Mono);
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) mask.setPixel(x, y, qAlpha(image.pixel(x, y)) >= 128);
+            covered.push_back(mask);
+        }
+        for (std::size_t a = 0; a < covered.size(); ++a)
+            for (std::size_t b = a + 1; b < covered.size(); ++b) {
+                int differing = 0;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x) differing += covered[a].pixelIndex(x, y) != covered[b].pixelIndex(x, y);
+                EXPECT_GE(differing, size * size / 10) << "pictures " << a << " and " << b << " at " << size;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace vqd::gui_test

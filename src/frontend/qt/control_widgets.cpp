@@ -1,5 +1,7 @@
 #include "frontend/qt/control_widgets.h"
 
+#include "frontend/qt/drawing_painter.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -83,6 +85,21 @@ void LineWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
     painter.drawLine(from_, to_);
+}
+
+CanvasWidget::CanvasWidget(QWidget* parent, double pixels_per_twip) : QWidget(parent), ppt_(pixels_per_twip) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CanvasWidget::set_drawing(const Drawing& drawing) {
+    if (drawing == drawing_) return;
+    drawing_ = drawing;
+    update();
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint_drawing(painter, drawing_, ppt_, font());
 }
 
 QString wrap_caption(const QString& text, const QFontMetrics& metrics, int width, int height) {

@@ -2,6 +2,8 @@
 // would decide something the model must decide.
 #pragma once
 
+#include "model/drawing.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -86,6 +88,21 @@ protected:
 
 private:
     QPoint from_, to_;
+};
+
+// A canvas: the model's drawing at the view's scale, in the control's font.
+// It takes no input; a right click goes on to the window.
+class CanvasWidget final : public QWidget {
+public:
+    CanvasWidget(QWidget* parent, double pixels_per_twip);
+    void set_drawing(const Drawing& drawing);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Drawing drawing_;
+    double ppt_;
 };
 
 // Greedy word wrap of a caption to a width, with '\n' between lines, for push

@@ -1,5 +1,7 @@
 #include "frontend/qt/tray.h"
 
+#include "frontend/qt/drawing_painter.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -12,39 +14,33 @@ namespace vqd::qt {
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// The program's icon with a red dot in its lower right corner: seen at 16
-// pixels in a crowded notification area.
-QIcon with_cue_dot(const QIcon& icon) {
-    QIcon out;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pm = icon.pixmap(size, size);
-        if (pm.isNull()) {
-            pm = QPixmap(size, size);
-            pm.fill(Qt::black);
-        }
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const int d = size / 2;
-        p.setPen(QPen(Qt::white, std::max(1, size / 16)));
-        p.setBrush(QColor(0xE0, 0x10, 0x10));
-        p.drawEllipse(size - d - 1, size - d - 1, d, d);
-        out.addPixmap(pm);
-    }
-    return out;
-}
-
 }  // namespace
 
+QIcon tray_picture_icon(TrayPicture picture, const QIcon& plain) {
+    if (picture == TrayPicture::Plain) return plain;
+    const Drawing drawing = tray_picture_drawing(picture);
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint_drawing(p, drawing, double(size) / kTrayPictureTwips, QFont());
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 TrayIcon::TrayIcon() {
-    plain_ = QApplication::windowIcon();
-    if (plain_.isNull()) {
+    QIcon plain = QApplication::windowIcon();
+    if (plain.isNull()) {
         QPixmap pm(32, 32);
         pm.fill(Qt::black);
-        plain_ = QIcon(pm);
+        plain = QIcon(pm);
     }
-    cued_ = with_cue_dot(plain_);
-    icon_.setIcon(plain_);
+    for (TrayPicture picture : kTrayPictures)
+        icons_[static_cast<std::size_t>(picture)] = tray_picture_icon(picture, plain);
+    icon_.setIcon(plain);
     icon_.setContextMenu(&menu_);
     QObject::connect(&menu_, &QMenu::aboutToShow, [this] { rebuild_menu(); });
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason why) {
@@ -91,7 +87,7 @@ bool TrayIcon::show(TrayPicture picture, const std::string& tooltip) {
     if (!area_seen_ && icon_.isVisible()) icon_.hide();
     area_seen_ = true;
     if (picture != picture_ || !icon_.isVisible()) {
-        icon_.setIcon(picture == TrayPicture::Cue ? cued_ : plain_);
+        icon_.setIcon(icons_[static_cast<std::size_t>(picture)]);
         picture_ = picture;
     }
     if (icon_.toolTip() != qs(tooltip)) icon_.setToolTip(qs(tooltip));

@@ -5,19 +5,25 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "platform/tray_pictures.h"
 
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <array>
 #include <string>
 
 namespace vqd::qt {
 
+// A picture as the icon shows it: Plain is `plain` (the program's icon), the
+// others platform/tray_pictures.h drawn at the sizes notification areas use.
+QIcon tray_picture_icon(TrayPicture picture, const QIcon& plain);
+
 class TrayIcon final : public vqd::TrayIcon {
 public:
-    // The picture is the application's window icon (with a red dot for a cue).
+    // Plain is the application's window icon.
     TrayIcon();
     ~TrayIcon() override;
     TrayIcon(const TrayIcon&) = delete;
@@ -42,7 +48,7 @@ private:
 
     QSystemTrayIcon icon_;
     QMenu menu_;
-    QIcon plain_, cued_;
+    std::array<QIcon, kTrayPictures.size()> icons_;
     TrayPicture picture_ = TrayPicture::Plain;
     bool area_seen_ = false;
     // Whether a notification area exists, as last asked; asked again only

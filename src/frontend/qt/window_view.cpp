@@ -158,7 +158,7 @@ void WindowView::build() {
     }
     for (auto& e : entries_) {
         for (Prop p : {Prop::Geometry, Prop::Text, Prop::Enabled, Prop::Locked, Prop::Visible, Prop::BackColor,
-                       Prop::Value})
+                       Prop::Value, Prop::Drawing})
             sync(*e, p);
         if (!e->control->tooltip().empty()) e->widget->setToolTip(qs(std::string(e->control->tooltip())));
     }
@@ -218,6 +218,9 @@ QWidget* WindowView::create_widget(Control& control) {
     }
     case ControlKind::Line:
         w = new LineWidget(canvas_);
+        break;
+    case ControlKind::Canvas:
+        w = new CanvasWidget(canvas_, ppt_);
         break;
     case ControlKind::Timer:
         break;
@@ -298,6 +301,9 @@ void WindowView::sync(Entry& entry, Prop prop) {
             box->show_state(c.value() == 1   ? Qt::Checked
                             : c.value() == 2 ? Qt::PartiallyChecked
                                              : Qt::Unchecked);
+        break;
+    case Prop::Drawing:
+        if (auto* canvas = dynamic_cast<CanvasWidget*>(w)) canvas->set_drawing(c.drawing());
         break;
     case Prop::Geometry: {
         const QRect r = to_pixels(c.rect(), c.kind(), ppt_);
@@ -412,6 +418,7 @@ void WindowView::apply_colours(Entry& entry) {
     case ControlKind::Line:
         if (fore) set_role(p, QPalette::WindowText, to_qcolor(*fore), true);
         break;
+    case ControlKind::Canvas:
     case ControlKind::Timer:
         break;
     }
