@@ -1,6 +1,7 @@
 #include "extras/announcements.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vqd {
 
@@ -9,19 +10,27 @@ namespace {
 struct CueWords {
     const char* kind;
     bool Cues::*flag;
+    std::string Cues::*unjudged;
     const char* name;        // the summary while raised
-    const char* recovered;   // the body once cleared
+    const char* recovered;   // the body once cleared on evidence
 };
 
 constexpr CueWords kWords[] = {
-    {"stale_tip", &Cues::stale_tip, "Stale tip", "Tip moving again: a new block count arrived"},
-    {"no_peers", &Cues::no_peers, "No peers", "Peers back: the node has connections"},
-    {"silent_client", &Cues::silent_client, "Silent client", "Client answering again: the polls read numbers"},
+    {"stale_tip", &Cues::stale_tip, &Cues::stale_tip_unjudged, "Stale tip",
+     "Tip moving again: a new block count arrived"},
+    {"no_peers", &Cues::no_peers, &Cues::no_peers_unjudged, "No peers", "Peers back: the node has connections"},
+    {"silent_client", &Cues::silent_client, &Cues::silent_client_unjudged, "Silent client",
+     "Client answering again: the polls read numbers"},
+    {"sync_stalled", &Cues::sync_stalled, &Cues::sync_stalled_unjudged, "Sync stalled",
+     "Blocks moving again: the node is catching up"},
 };
+static_assert(std::size(kWords) == Announcer::kCueKinds);
 
 std::string raised_body(const Cues& flag_only, int stale_minutes) {
     if (flag_only.stale_tip) return "No new block for " + std::to_string(stale_minutes) + " min";
     if (flag_only.no_peers) return "The node reports 0 connections";
+    if (flag_only.sync_stalled)
+        return "Headers ahead of blocks and no new block for " + std::to_string(stale_minutes) + " min";
     return "A poll read an empty or non-numeric log";
 }
 
@@ -49,6 +58,8 @@ std::vector<Announcement> Announcer::update(const Cues& cues, std::int64_t now, 
             if (!t.since) t.since = now;
         } else if (!on && t.raised) {
             t.cleared_at = now;
+            // What ends it without evidence is told as such, never as a recovery.
+            t.ended_why = cues.*w.unjudged;
             // Never told, so never to be recovered from.
             if (!t.announced_raised) t.since.reset();
         }
@@ -63,16 +74,33 @@ std::vector<Announcement> Announcer::update(const Cues& cues, std::int64_t now, 
             t.announced_raised = true;
             t.last_sent = now;
         } else if (!t.raised && t.announced_raised) {
-            out.push_back({w.kind, std::string(w.name) + ": recovered after " + duration_text(*t.cleared_at - *t.since),
-                           w.recovered});
+            if (t.ended_why.empty())
+                out.push_back({w.kind,
+                               std::string(w.name) + ": recovered after " + duration_text(*t.cleared_at - *t.since),
+                               w.recovered});
+            else
+                out.push_back({w.kind, std::string(w.name) + ": no longer watched", t.ended_why});
             t.announced_raised = false;
             t.since.reset();
             t.last_sent = now;
         }
     }
+    announce_download(cues, now, out);
     return out;
 }
 
-void Announcer::reset() { tracks_ = {}; }
+void Announcer::announce_download(const Cues& cues, std::int64_t now, std::vector<Announcement>& out) {
+    if (!watching_since_) watching_since_ = now;
+    const auto& at = cues.download_finished_at;
+    // An end seen before these announcements began (cues turned on later) is old news.
+    if (!at || *at < *watching_since_ || at == download_told_) return;
+    if (now - *at < kAnnounceHoldMs) return;
+    if (download_last_sent_ && now - *download_last_sent_ < kAnnounceHoldMs) return;
+    out.push_back({"download_finished", "Initial download finished", "The node has caught up with the chain"});
+    download_told_ = at;
+    download_last_sent_ = now;
+}
+
+void Announcer::reset() { *this = Announcer{}; }
 
 }  // namespace vqd

@@ -5,6 +5,7 @@
 // Pure: no toolkit, no file, no clock of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,17 @@ ChainReading parse_chain_reading(std::string_view log);
 // so a node that is not done never shows "100.0 %" ("87.3 %").
 std::string progress_text(double progress);
 
+// A count with its thousands grouped by commas, whatever the user's locale: "412,000".
+std::string grouped_count(long long n);
+
+// The reading in one line, for the tray's tooltip and the Node window:
+// "Synced", "Syncing 87.3 % – 412,000 of 820,000 blocks",
+// "Starting: Verifying blocks...", "Not reachable: Could not connect to the
+// server 127.0.0.1:19561", "Other: <the first line of what the client wrote>".
+// Only the first line of a message is used; `max_message` bounds it (in
+// characters as Windows counts them), cut with "…".
+std::string status_line(const ChainReading& r, std::size_t max_message = std::size_t(-1));
+
 // The time left to catch up, estimated from the panel's own readings (time,
 // blocks) and smoothed so that it does not jump from reading to reading.
 // Shown only once meaningful: enough readings spread over enough time, blocks
@@ -66,7 +78,10 @@ private:
         std::int64_t at;
         long long blocks;
     };
-    std::vector<Point> recent_;
+    std::optional<Point> first_;  // the run of readings the rate is taken from began here
+    std::optional<Point> last_;   // the last reading the rate took in
+    int points_ = 0;
+    std::int64_t moved_at_ = 0;   // when blocks last moved
     std::optional<double> smoothed_rate_;  // blocks per millisecond
     long long headers_ = 0;
     long long blocks_ = 0;
@@ -87,7 +102,9 @@ struct HistoryRow {
 // the user's locale, an empty field for a value not read.
 //   "time,blocks,headers,peers,progress,status"
 std::string history_header();
-std::string history_line(const HistoryRow& row);
+std::string history_line(const HistoryRow& row);  // without its line end
+// The whole file: the header and every row, each line ended by "\n".
+std::string history_text(const std::vector<HistoryRow>& rows);
 // Reads what a history file holds: the header is checked, a torn or malformed
 // line (a crash while appending) is skipped without losing any row around it.
 std::vector<HistoryRow> parse_history(std::string_view text);
