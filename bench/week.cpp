@@ -62,6 +62,7 @@ struct Files final : TextFiles {
     }
     bool is_absolute(const std::string& path) const override { return !path.empty() && path[0] == '/'; }
     bool same_file(const std::string& a, const std::string& b) const override { return a == b; }
+    PathKind path_kind(const std::string&) const override { return PathKind::File; }
 };
 struct Top final : Topmost {
     long calls = 0;

@@ -21,9 +21,17 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
-const std::string& shown_status(const Window& window) {
-    if (window.status().empty() && window.modal_owner()) return window.modal_owner()->status();
-    return window.status();
+namespace {
+const Window& status_source(const Window& window) {
+    if (window.status().empty() && window.modal_owner()) return *window.modal_owner();
+    return window;
+}
+}  // namespace
+
+const std::string& shown_status(const Window& window) { return status_source(window).status(); }
+
+bool shown_status_is_note(const Window& window) {
+    return status_source(window).status_tone() == Window::StatusTone::Note;
 }
 
 namespace {

@@ -22,6 +22,8 @@ std::string one_line(std::string_view text);
 // with none of its own, its owner's (the owner lies disabled behind it, and
 // the child's own handlers report through the owner's error path).
 const std::string& shown_status(const Window& window);
+// Whether what shown_status gives is a failure or a note.
+bool shown_status_is_note(const Window& window);
 
 // The name a screen reader announces for a control. Labels, buttons and tick
 // boxes: their caption. A text box: the caption beside it, that is the

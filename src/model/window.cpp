@@ -192,9 +192,10 @@ void Window::handler_failed(Control*, const std::string&, const std::exception& 
 
 void Window::handler_succeeded(Control*, const std::string&) {}
 
-void Window::set_status(std::string s) {
-    if (status_ == s) return;
+void Window::set_status(std::string s, StatusTone tone) {
+    if (status_ == s && status_tone_ == tone) return;
     status_ = std::move(s);
+    status_tone_ = tone;
     notify(nullptr, Prop::Status);
 }
 

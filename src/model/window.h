@@ -136,9 +136,12 @@ public:
 
     // Status line for the front end (errors); empty when there is nothing to show.
     const std::string& status() const { return status_; }
+    // A failure, or a note that something worked (drawn in calmer colours).
+    enum class StatusTone { Failure, Note };
+    StatusTone status_tone() const { return status_tone_; }
 
 protected:
-    void set_status(std::string s);
+    void set_status(std::string s, StatusTone tone = StatusTone::Failure);
     void open_modal_child(Window& child);
     void modal_child_closed();
     // Bind a handler to a control's click or timer event.
@@ -166,6 +169,7 @@ private:
     bool hidden_ = false;
     bool minimized_ = false;
     std::string status_;
+    StatusTone status_tone_ = StatusTone::Failure;
 };
 
 }  // namespace vqd

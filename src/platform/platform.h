@@ -17,9 +17,12 @@ namespace vqd {
 // What differs in the batch files between platforms.
 struct FileConventions {
     std::string_view separator;  // between a folder and a file name in generated lines and paths
+    // What the command interpreter adds to a program's name it cannot find as
+    // given ("bitcoin-cli" runs "bitcoin-cli.exe"); empty where it adds nothing.
+    std::string_view program_extension = {};
 };
 
-inline constexpr FileConventions kWindowsFiles{"\\"};
+inline constexpr FileConventions kWindowsFiles{"\\", ".exe"};
 inline constexpr FileConventions kPosixFiles{"/"};
 
 struct Services {

@@ -8,6 +8,10 @@ namespace vqd {
 
 class TextFiles {
 public:
+    // What a path names at the moment it is asked: a folder, something else
+    // that is there (a file, a device, a link to one), or nothing.
+    enum class PathKind { Missing, File, Folder };
+
     virtual ~TextFiles() = default;
     // Replace `path` with `line` followed by the platform's line end, whole or
     // not at all, as write_whole does.
@@ -30,6 +34,12 @@ public:
     // the same file when both exist (through links, "..", doubled separators,
     // letter case where the system ignores it), else the same full path.
     virtual bool same_file(const std::string& a, const std::string& b) const = 0;
+    // What `path` names now. Missing only when the system says it is not
+    // there; a path it cannot look into (no permission) counts as there, so
+    // that no warning is given about what may well exist.
+    virtual PathKind path_kind(const std::string& path) const = 0;
 };
+
+using PathKind = TextFiles::PathKind;
 
 }  // namespace vqd

@@ -215,8 +215,7 @@ void ExtrasMonitor::open_extras() {
 }
 
 void ExtrasMonitor::handler_failed(Control* control, const std::string& event, const std::exception& error) {
-    const std::string operation = operation_name(control, event);
-    main_.report_failure(operation, operation + " failed: " + error.what());
+    main_.report_handler_failure(operation_name(control, event), error);
 }
 
 void ExtrasMonitor::handler_succeeded(Control* control, const std::string& event) {

@@ -1,5 +1,6 @@
 #include "windows/main_window.h"
 
+#include "extras/health.h"
 #include "platform/failure.h"
 #include "windows/settings_window.h"
 
@@ -30,6 +31,11 @@ constexpr std::string_view kRunButtons[] = {"SETTINGS_BUTTON", "GETBLOCKCOUNT_BU
                                             "SHUTDOWN_BUTTON"};
 constexpr std::string_view kRunOptions[] = {"AUTOSTART_TICKBOX", "AUTOCLOSE_TIMER_TICKBOX", "CLI_GBC_BAT_TICKBOX",
                                             "CLI_GCC_BAT_TICKBOX", "CLI_STOP_BAT_TICKBOX"};
+
+bool is_write_failure(const std::exception& error) {
+    const auto* e = dynamic_cast<const PlatformError*>(&error);
+    return e && e->operation() == "write file";
+}
 
 std::string two_digit_seconds(int total_seconds) {
     // The countdown is a time of day; "ss" shows its seconds field. Going below
@@ -171,8 +177,7 @@ void MainWindow::load() {
     // A store that could not be read left every key at its default; say so
     // once, after the window is complete.
     if (!settings_.read_failure().empty())
-        report_failure("read settings", "The stored settings could not be read; every setting took its default: " +
-                                            settings_.read_failure());
+        report_failure("read settings", settings_unreadable(settings_.read_failure()));
     else
         report_hand_edits();
 }
@@ -188,7 +193,7 @@ void MainWindow::unload() {
         try {
             s->CLOSE_BUTTON_Click();
         } catch (const std::exception& e) {
-            report_failure(settings_close, settings_close + " failed: " + e.what());
+            report_handler_failure(settings_close, e);
         }
     }
     Settings::Batch batch;
@@ -251,6 +256,7 @@ void MainWindow::COUNTDOWN_TIMER_Timer() {
     }
     if (c["CLI_STOP_BAT_TICKBOX"].value() == 1) {
         c["AUTORUN_TIMER_TEXTBOX"].set_back_colour(colours::red);
+        refuse_stop_without_configuration();
         services_.runner.run(c["CLI_STOP_BAT_FULL_LOCATION_TEXTBOX"].text(), WindowStyle::Hidden);
         pause(3000);  // the only time the stop command gets before the run moves on
         c["AUTORUN_TIMER_TEXTBOX"].set_back_colour(colours::green);
@@ -279,6 +285,7 @@ void MainWindow::read_count(const PollControls& poll, Colour after_reading) {
     pause(1000);
     box.set_text(services_.files.read_whole(c[poll.log].text()));
     in_flight_[int(kind)] = false;
+    report_poll_reading(kind, c[poll.log].text(), box.text());
     tell([kind, &box](MainWindowEvents& l) { l.poll_read(kind, box.text()); });
     box.set_back_colour(after_reading);
     pause(1000);
@@ -403,10 +410,19 @@ void MainWindow::SETTINGS_BUTTON_Click() {
 
 void MainWindow::SHUTDOWN_BUTTON_Click() {
     auto& c = *this;
+    refuse_stop_without_configuration();
     services_.runner.run(c["CLI_STOP_BAT_FULL_LOCATION_TEXTBOX"].text(), WindowStyle::Hidden);
     pause(3000);
     c["CLI_PROCESS_WATCHER_TIMER"].set_enabled(true);
     c["AUTORUN_TIMER_TEXTBOX"].set_back_colour(colours::queued_pink);
+}
+
+void MainWindow::refuse_stop_without_configuration() {
+    std::string conf = settings_.text("CONF_LOCATION_TEXTBOX");
+    // A path the user quoted goes into the line as typed; the file is what is inside the quotes.
+    if (conf.size() >= 2 && conf.front() == '"' && conf.back() == '"') conf = conf.substr(1, conf.size() - 2);
+    if (conf.empty() || services_.files.path_kind(conf) == PathKind::File) return;
+    throw PlatformError(std::string(kFindConfiguration), conf, "no such file");
 }
 
 void MainWindow::UNLOAD_TIMER_Timer() {
@@ -460,16 +476,30 @@ void MainWindow::AlwaysOnTopTimer_Timer() {
 
 // --- Error path ---
 
-void MainWindow::report_failure(const std::string& operation, const std::string& message) {
-    // The watcher fails once a second for as long as its cause lasts; the log
-    // gets that failure once, and again only after the operation has worked.
-    auto known = std::find_if(failures_.begin(), failures_.end(), [&](const auto& f) { return f.first == operation; });
-    if (known == failures_.end() || known->second != message) services_.errors.record(message);
+void MainWindow::report_failure(const std::string& operation, const Report& report) {
+    // The watcher fails once a second for as long as its cause lasts, and the
+    // loop's polls read the same empty log every minute; the log gets such a
+    // failure once, and again only after it changed or the operation worked.
+    auto known = std::find_if(failures_.begin(), failures_.end(), [&](const auto& f) { return f.operation == operation; });
+    if (known == failures_.end() || known->report.logged() != report.logged()) services_.errors.record(report.logged());
     if (known == failures_.end())
-        failures_.emplace_back(operation, message);
+        failures_.push_back({operation, report});
     else
-        known->second = message;
-    set_status(message);
+        known->report = report;
+    set_status(report.shown());
+}
+
+void MainWindow::report_handler_failure(const std::string& operation, const std::exception& error, Act act) {
+    report_failure(operation, explain(act, operation, error, services_.files, services_.conventions.separator));
+}
+
+void MainWindow::report_poll_reading(PollKind kind, const std::string& log_path, const std::string& text,
+                                     const std::string& client_said) {
+    const std::string operation = kind == PollKind::Block ? "G-B-C read" : "G-C-C read";
+    if (parse_count(text))
+        clear_failure(operation);
+    else
+        report_failure(operation, poll_read_nothing(kind, log_path, text, client_said));
 }
 
 // Lines a person edited into a shape no writer produces were read up to
@@ -482,18 +512,17 @@ void MainWindow::report_hand_edits() {
         clear_failure("read settings");
         return;
     }
-    std::string message = "The settings file was edited by hand; check these lines: ";
-    for (std::size_t i = 0; i < notes.size(); ++i) message += (i ? "; " : "") + notes[i];
-    report_failure("read settings", message);
+    report_failure("read settings", settings_hand_edited(notes));
 }
 
 void MainWindow::clear_failure(const std::string& operation) {
-    if (!std::erase_if(failures_, [&](const auto& f) { return f.first == operation; })) return;
-    set_status(failures_.empty() ? std::string() : failures_.back().second);
+    if (!std::erase_if(failures_, [&](const auto& f) { return f.operation == operation; })) return;
+    set_status(failures_.empty() ? std::string() : failures_.back().report.shown());
 }
 
 void MainWindow::handler_failed(Control* control, const std::string& event, const std::exception& error) {
     const std::string operation = operation_name(control, event);
+    Act act = act_of(operation);
     // A failed poll would otherwise stay armed and fail again every second.
     for (const PollControls& poll : {kBlockPoll, kConnectionPoll}) {
         if (control && control->name() == poll.timer) {
@@ -502,9 +531,12 @@ void MainWindow::handler_failed(Control* control, const std::string& event, cons
             const PollKind kind = kind_of(poll);
             if (std::exchange(in_flight_[int(kind)], false))
                 tell([kind, &error](MainWindowEvents& l) { l.poll_failed(kind, error.what()); });
+            // After its log was read, only the block poll's actions can fail.
+            else if (kind == PollKind::Block)
+                act = is_write_failure(error) ? Act::ExternalFile : Act::UserCommand;
         }
     }
-    report_failure(operation, operation + " failed: " + error.what());
+    report_handler_failure(operation, error, act);
 }
 
 void MainWindow::handler_succeeded(Control* control, const std::string& event) {

@@ -9,6 +9,7 @@
 #include "extras/main_window_events.h"
 #include "model/window.h"
 #include "platform/platform.h"
+#include "windows/error_reports.h"
 #include "windows/settings.h"
 
 #include <memory>
@@ -69,10 +70,22 @@ public:
     void AlwaysOnTopTimer_Timer();
 
     // --- Error path ---
-    // A failure inside a handler: recorded in the error log, shown in the
-    // status strip until the same operation next succeeds.
-    void report_failure(const std::string& operation, const std::string& message);
+    // A failure: recorded in the error log (once while it stays the same),
+    // shown in the status strip until the same operation next succeeds or is
+    // cleared.
+    void report_failure(const std::string& operation, const Report& report);
     void clear_failure(const std::string& operation);
+    // A handler's failure, of this window or of another that reports here,
+    // in the user's words (error_reports.h).
+    void report_handler_failure(const std::string& operation, const std::exception& error, Act act);
+    void report_handler_failure(const std::string& operation, const std::exception& error) {
+        report_handler_failure(operation, error, act_of(operation));
+    }
+    // What a poll read: no number is reported once, until a poll of its kind
+    // reads one. `client_said` is the client's own complaint where a command
+    // file takes its error stream.
+    void report_poll_reading(PollKind kind, const std::string& log_path, const std::string& text,
+                             const std::string& client_said = {});
     // Names the settings file's hand-edited lines (read up to their line
     // end) on the error path, or clears that report once a save has
     // rewritten them; a store that could not be read at all keeps its report.
@@ -103,6 +116,11 @@ private:
     // A poll's first stages: run its batch file, wait for the log, show it.
     void read_count(const PollControls& poll, Colour after_reading);
     void pause(int ms) { scheduler().wait(ms); }
+    // The stop command names the node by its configuration file; without
+    // that file the client would stop whatever node answers at its default
+    // address. Throws, so the stop is not run, when the stored path names
+    // no file now.
+    void refuse_stop_without_configuration();
     // Arms or disarms the poll loop, telling the listeners when that changes it.
     void set_loop(bool on);
     void set_run(bool on);
@@ -120,8 +138,12 @@ private:
     Settings settings_;
     int countdown_seconds_ = 11;
     std::unique_ptr<SettingsWindow> settings_window_;
-    // Unresolved failures, oldest first: operation and its latest message.
-    std::vector<std::pair<std::string, std::string>> failures_;
+    // Unresolved failures, oldest first.
+    struct Failure {
+        std::string operation;
+        Report report;
+    };
+    std::vector<Failure> failures_;
     std::vector<MainWindowEvents*> listeners_;
     // A poll between the start of its batch file's stage and its log's read:
     // a failure then is the poll's failure.

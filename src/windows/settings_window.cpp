@@ -130,8 +130,7 @@ void SettingsWindow::load() {
         c[text].set_locked(!on);
     }
     if (!settings_.read_failure().empty())
-        main_.report_failure("read settings", "The stored settings could not be read; every setting took its default: " +
-                                                  settings_.read_failure());
+        main_.report_failure("read settings", settings_unreadable(settings_.read_failure()));
 }
 
 void SettingsWindow::unload() {
@@ -152,6 +151,8 @@ std::string SettingsWindow::full_path(std::string_view file_name_box) const {
 
 void SettingsWindow::SAVE_REGISTRY_BUTTON_Click() {
     auto& c = *this;
+    set_status("");  // the previous save's note
+    const bool setup_sound = report_setup_problems();
     // 6. Derive the five full paths first: the store is written once, with
     // every key of the save in it, or not at all.
     for (const auto& p : kFullPaths) c[p.full_path_box].set_text(full_path(p.file_name_box));
@@ -175,6 +176,30 @@ void SettingsWindow::SAVE_REGISTRY_BUTTON_Click() {
     for (const auto& p : kFullPaths) main_[p.full_path_box].set_text(c[p.full_path_box].text());
     // 9.
     c["CLOSE_BUTTON"].set_caption("Close");
+    if (setup_sound) set_status(saved_note(false, {}), StatusTone::Note);
+}
+
+// --- Checks at the click ---
+
+SetupFields SettingsWindow::setup_fields() const {
+    const auto& c = *this;
+    return {c["VQ_CLI_UI_LOCATION_TEXTBOX"].text(), c["CONF_LOCATION_TEXTBOX"].text(), c["CLI_LOCATION_TEXTBOX"].text(),
+            c["CLI_NAME_TEXTBOX"].text()};
+}
+
+// What in the fields will make every poll fail is told at once, on the main
+// window's error path, and the save goes on all the same: the user may be
+// about to create the folder or install the client. A save that finds
+// nothing clears an earlier warning. True when nothing was found.
+bool SettingsWindow::report_setup_problems() {
+    static const std::string kCheck = "check settings";
+    const auto problems = setup_problems(setup_fields(), services_.files, services_.conventions);
+    if (problems.empty()) {
+        main_.clear_failure(kCheck);
+        return true;
+    }
+    main_.report_failure(kCheck, setup_report(problems));
+    return false;
 }
 
 // --- Command lines and batch files ---
@@ -206,6 +231,8 @@ void SettingsWindow::derive_bat_paths() {
 
 void SettingsWindow::SAVE_BATS_BUTTON_Click() {
     auto& c = *this;
+    set_status("");  // the previous save's note
+    const bool setup_sound = report_setup_problems();
     // The paths come from the working folder as it stands now, so the files
     // land in the folder the user sees even before "Save To Registry".
     derive_bat_paths();
@@ -219,6 +246,7 @@ void SettingsWindow::SAVE_BATS_BUTTON_Click() {
     for (std::size_t i = 0; i < kBatchFiles.size(); ++i)
         services_.files.write_line(c[kBatchFiles[i].full_path_box].text(), lines[i]);
     c["CLOSE_BUTTON"].set_caption("Close");
+    if (setup_sound) set_status(saved_note(true, c["VQ_CLI_UI_LOCATION_TEXTBOX"].text()), StatusTone::Note);
 }
 
 // --- Option toggles ---
@@ -271,8 +299,8 @@ void SettingsWindow::VQ_CLI_UI_CREATOR_Click() { (*this)["VQ_CLI_UI_CREATOR"].se
 // --- Failures go to the main window's error path ---
 
 void SettingsWindow::handler_failed(Control* control, const std::string& event, const std::exception& error) {
-    const std::string operation = operation_name(control, event);
-    main_.report_failure(operation, operation + " failed: " + error.what());
+    set_status("");  // a note of this window's must not cover the failure
+    main_.report_handler_failure(operation_name(control, event), error);
 }
 
 void SettingsWindow::handler_succeeded(Control* control, const std::string& event) {

@@ -8,6 +8,7 @@
 
 #include "model/window.h"
 #include "platform/platform.h"
+#include "windows/error_reports.h"
 #include "windows/settings.h"
 
 #include <span>
@@ -58,6 +59,8 @@ public:
 
 private:
     void set_action_box(std::string_view tick_box, std::string_view text_box);
+    SetupFields setup_fields() const;
+    bool report_setup_problems();
     void derive_bat_paths();
 
     Services services_;

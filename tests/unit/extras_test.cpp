@@ -282,9 +282,9 @@ TEST_F(Extras, AFailedMetricsWriteGoesToTheMainWindowsErrorPathOnceAndIsRetried)
     platform.files.unwritable.insert(kMetrics);
     start_all();
     advance(5000);
-    EXPECT_NE(main->status().find("EXTRAS_MONITOR_TIMER_Timer failed: write file"), std::string::npos)
-        << main->status();
-    EXPECT_EQ(platform.errors.messages.size(), 1u);
+    EXPECT_EQ(main->status().rfind("The Extras could not finish their update: " + kMetrics, 0), 0u) << main->status();
+    ASSERT_EQ(platform.errors.messages.size(), 1u);
+    EXPECT_NE(platform.errors.messages[0].find("(EXTRAS_MONITOR_TIMER_Timer failed: write file"), std::string::npos);
     platform.files.unwritable.clear();
     advance(1000);
     EXPECT_EQ(metrics_writes(), 1);
@@ -509,9 +509,9 @@ TEST_F(Extras, TheExtrasWindowRefusesAMetricsPathThatIsRelativeOrAFileOfTheProgr
         SCOPED_TRACE(c.path);
         ExtrasWindow& w = save_metrics(c.path);
         EXPECT_FALSE(w.closed());
-        EXPECT_NE(w.status().find("SAVE_BUTTON_Click failed: "), std::string::npos) << w.status();
+        EXPECT_EQ(w.status().rfind("The Extras settings were not saved: ", 0), 0u) << w.status();
         EXPECT_NE(w.status().find(c.reason), std::string::npos) << w.status();
-        EXPECT_EQ(platform.errors.messages.back(), w.status());
+        EXPECT_EQ(platform.errors.messages.back().rfind(w.status() + " (SAVE_BUTTON_Click failed: ", 0), 0u);
         EXPECT_TRUE(platform.store.writes.empty());
         EXPECT_FALSE(monitor->options().metrics_file);
         w.post_click(w["CLOSE_BUTTON"]);
@@ -576,12 +576,12 @@ TEST_F(Extras, TheStartAtLoginTickShowsTheRealStateAndSaveWritesTheEntryBeforeTh
         const bool failed = row.fail || row.store_fails;
         EXPECT_EQ(w.closed(), !failed) << w.status();
         if (row.fail) {
-            EXPECT_NE(w.status().find("SAVE_BUTTON_Click failed: "), std::string::npos) << w.status();
+            EXPECT_EQ(w.status().rfind("The Extras settings were not saved: ", 0), 0u) << w.status();
             EXPECT_NE(w.status().find(*row.fail), std::string::npos) << w.status();
             EXPECT_TRUE(platform.store.writes.empty());
         }
         if (failed) {
-            EXPECT_EQ(platform.errors.messages.back(), w.status());
+            EXPECT_EQ(platform.errors.messages.back().rfind(w.status() + " (SAVE_BUTTON_Click failed: ", 0), 0u);
             w.post_click(w["CLOSE_BUTTON"]);
             scheduler.run_due();
         }
@@ -611,7 +611,7 @@ TEST_F(Extras, AMetricsPathRefusedAtWritingIsReportedOnceAndNothingIsWritten) {
         advance_to(1000);
         click("GETBLOCKCOUNT_BUTTON");
         advance(10000);
-        EXPECT_NE(main->status().find("EXTRAS_MONITOR_TIMER_Timer failed: the metrics file"), std::string::npos)
+        EXPECT_EQ(main->status().rfind("The Extras could not finish their update: the metrics file", 0), 0u)
             << main->status();
         EXPECT_EQ(std::count(platform.files.written.begin(), platform.files.written.end(), path), 0);
         if (path == kGbcLog) {

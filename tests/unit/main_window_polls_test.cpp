@@ -64,7 +64,9 @@ TEST_F(Polls, TheLogIsShownUnchangedWhateverItHolds) {
     configure_files("error: couldn't connect to server\n  ");
     poll_block_count_once();
     EXPECT_EQ((*this)["CURRENT_BLOCK_TEXTBOX"].text(), "error: couldn't connect to server\n  ");
-    EXPECT_EQ(main->status(), "");
+    EXPECT_EQ(main->status(), "G-B-C read no number: C:\\VQ\\DAZ-ER-GBC.LOG holds \"error: couldn't connect to server\". "
+                              "Check CLI Folder, CLI Filename, WALLET.CONF and the Daemon tick in Settings, and that "
+                              "the node is running.");
 }
 
 TEST_F(Polls, WithTheActionsOffThePollWritesAndRunsNothingMore) {
@@ -83,8 +85,17 @@ TEST_F(Polls, AnEmptyLogEmptiesTheBoxAndThePollGoesOn) {
     EXPECT_EQ(platform.files.content[kExternal], "\r\n");
     EXPECT_EQ(runs_of("notify.cmd --height").size(), 1u);
     EXPECT_EQ((*this)["CURRENT_BLOCK_TEXTBOX"].back_colour(), colours::black);
-    EXPECT_EQ(main->status(), "");
+    EXPECT_TRUE(status_mentions("G-B-C read nothing: the client wrote nothing to " + kGbcLog));
     expect_no_poll_left_armed();
+    // Said once, however often the loop reads the same nothing; gone once a
+    // poll reads a number.
+    click("GETBLOCKCOUNT_BUTTON");
+    advance(8000);
+    EXPECT_EQ(platform.errors.messages.size(), 1u);
+    configure_files();
+    click("GETBLOCKCOUNT_BUTTON");
+    advance(8000);
+    EXPECT_EQ(main->status(), "");
 }
 
 TEST_F(Polls, TheConnectionPollHasNoActionStageAndNoWindowColourStage) {
@@ -193,14 +204,14 @@ TEST_F(Polls, ALogOverThirtyTwoThousandSevenHundredSixtySevenBytesCannotBeRead) 
     configure_files(std::string(32767, '7'));
     poll_block_count_once();
     EXPECT_EQ((*this)["CURRENT_BLOCK_TEXTBOX"].text().size(), 32767u);
-    EXPECT_EQ(main->status(), "");
+    EXPECT_FALSE(status_mentions("32767"));
 
     configure_files(std::string(32768, '7'));
     advance_to(10000);
     click("GETBLOCKCOUNT_BUTTON");
     advance(8000);
     EXPECT_EQ((*this)["CURRENT_BLOCK_TEXTBOX"].text().size(), 32767u);  // the earlier text stays
-    ASSERT_EQ(platform.errors.messages.size(), 1u);
+    ASSERT_EQ(platform.errors.messages.size(), 2u);  // the first log held no count either
     EXPECT_TRUE(status_mentions("32767"));
     expect_no_poll_left_armed();
 }
@@ -267,6 +278,33 @@ TEST_F(Polls, AnEmptyStopPathAtZeroLeavesTheDisplayRedAndArmsNoSettlingWait) {
     advance(60000);
     EXPECT_FALSE(main->closed());
     EXPECT_EQ(platform.errors.messages.size(), 1u);
+}
+
+// Without its configuration file the client would stop whatever node
+// answers at its default address: neither stop runs, and the report says why.
+TEST_F(Polls, NoStopIsSentWhileTheStoredConfigurationFileIsMissing) {
+    const std::string conf = "C:\\BC-CONF\\BTC\\bitcoin.conf";
+    put("CONF_LOCATION_TEXTBOX", conf);
+    start();
+    advance(1000);
+    click("SHUTDOWN_BUTTON");
+    EXPECT_TRUE(runs_of(kStopBat).empty());
+    EXPECT_EQ(main->status().rfind("The stop command was not sent: the configuration file " + conf + " does not exist", 0),
+              0u)
+        << main->status();
+    // The countdown's stop likewise: red, and no settling wait armed.
+    click("CLI_STOP_BAT_TICKBOX");
+    click("START_STOP_BUTTON");
+    advance(11000);
+    EXPECT_TRUE(runs_of(kStopBat).empty());
+    EXPECT_EQ((*this)["AUTORUN_TIMER_TEXTBOX"].back_colour(), colours::red);
+    EXPECT_FALSE((*this)["UNLOAD_TIMER"].enabled());
+    EXPECT_NE(platform.errors.messages.back().find("(COUNTDOWN_TIMER_Timer failed: "), std::string::npos);
+    // With the file back, the stop goes out.
+    platform.files.content[conf] = "rpcport=8332\n";
+    click("START_STOP_BUTTON");
+    click("SHUTDOWN_BUTTON");
+    EXPECT_EQ(runs_of(kStopBat).size(), 1u);
 }
 
 TEST_F(Polls, AutoCloseWhileTheSettingsWindowIsOpenClosesItFirstThenSavesAsUsual) {

@@ -32,7 +32,7 @@ TEST_F(Presentation, TheStripShowsTheWindowsOwnFailuresElseItsModalOwnersWhileOp
     start();
     EXPECT_EQ(shown_status(*main), "");
     SettingsWindow& settings = open_settings();
-    main->report_failure("poll", "the owner's failure");
+    main->report_failure("poll", {"the owner's failure"});
     EXPECT_EQ(shown_status(settings), "the owner's failure");
     EXPECT_EQ(shown_status(*main), "the owner's failure");
     main->clear_failure("poll");

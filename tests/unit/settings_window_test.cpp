@@ -1,6 +1,7 @@
 // The settings window on the virtual clock: opened from a running main window
 // by a click on its Settings button, driven by posted clicks and edits, with
 // fake platform services recording what reaches the store and the files.
+#include "model/presentation.h"
 #include "model/virtual_clock.h"
 #include "platform/fake/fakes.h"
 #include "windows/main_window.h"
@@ -57,12 +58,17 @@ struct SettingsWindowTest : ::testing::Test {
         s().post_edit(s()[name], std::move(text));
         scheduler.run_due();
     }
+    // The four fields, naming a client, a configuration file and a folder
+    // that exist, so the check at the click finds nothing to warn about.
     void fill(const std::string& cli_folder, const std::string& cli_name, const std::string& conf,
               const std::string& work) {
         type("CLI_LOCATION_TEXTBOX", cli_folder);
         type("CLI_NAME_TEXTBOX", cli_name);
         type("CONF_LOCATION_TEXTBOX", conf);
         type("VQ_CLI_UI_LOCATION_TEXTBOX", work);
+        platform.files.content.try_emplace(cli_folder + std::string(platform.conventions.separator) + cli_name);
+        platform.files.content.try_emplace(conf);
+        platform.files.folders.insert(work);
     }
     // Let the composers tick, then press "Save To .BAT Files".
     void compose_and_save_bats() {
@@ -278,6 +284,37 @@ TEST_F(SettingsWindowTest, SaveBatsWritesIntoTheFolderAsItStandsWithoutSaveToReg
     // The save writes files only: no store key, nothing in the main window.
     EXPECT_TRUE(platform.store.writes.empty());
     EXPECT_EQ((*main)["CLI_GBC_FULL_BAT_LOCATION_TEXTBOX"].text(), "");
+}
+
+// A typo in a field is told at the click, the save goes on, and the next
+// save that finds nothing says briefly that it worked.
+TEST_F(SettingsWindowTest, EitherSaveSaysAtOnceWhatWillMakeEveryPollFailAndSavesAllTheSame) {
+    use_posix_files();
+    open();
+    fill("/usr/bin", "litecoin-cli", "/home/u/.litecoin/litecoin.conf", "/home/u/node");
+    type("CLI_NAME_TEXTBOX", "litecoin-cl");
+    type("CONF_LOCATION_TEXTBOX", "/home/u/.litecoin/litecoin.cnf");
+    const std::string warning = "Every poll will fail with these settings: the client /usr/bin/litecoin-cl does not "
+                                "exist; the configuration file /home/u/.litecoin/litecoin.cnf does not exist.";
+    for (const char* save : {"SAVE_REGISTRY_BUTTON", "SAVE_BATS_BUTTON"}) {
+        SCOPED_TRACE(save);
+        click(save);
+        EXPECT_EQ(main->status().rfind(warning, 0), 0u) << main->status();
+        EXPECT_EQ(shown_status(s()), main->status());
+        EXPECT_EQ(s()["CLOSE_BUTTON"].caption(), "Close");
+    }
+    EXPECT_EQ(stored("CLI_NAME_TEXTBOX"), "litecoin-cl");
+    EXPECT_EQ(file("/home/u/node/DAZ-ER-GBC.BAT").find("/usr/bin/litecoin-cl\" -conf="), 6u);
+    EXPECT_EQ(platform.errors.messages.size(), 1u);  // the same warning twice is logged once
+
+    type("CLI_NAME_TEXTBOX", "litecoin-cli");
+    type("CONF_LOCATION_TEXTBOX", "/home/u/.litecoin/litecoin.conf");
+    click("SAVE_BATS_BUTTON");
+    EXPECT_EQ(main->status(), "");
+    EXPECT_EQ(shown_status(s()), "Saved: the command files are in /home/u/node.");
+    EXPECT_TRUE(shown_status_is_note(s()));
+    click("SAVE_REGISTRY_BUTTON");
+    EXPECT_EQ(shown_status(s()), "Saved: the main window uses these settings from now on.");
 }
 
 TEST_F(SettingsWindowTest, AFailedWriteStopsAtThatFileKeepsTheEarlierOneAndReportsThroughTheMainWindow) {

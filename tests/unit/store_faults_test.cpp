@@ -103,7 +103,7 @@ TEST_F(StoreStartup, HandEditedLinesAreNamedAtStartUpAndSavesGoOn) {
     platform.store.notes.clear();
     main->settings_window()->post_click((*main->settings_window())["SAVE_REGISTRY_BUTTON"]);
     scheduler.run_due();
-    EXPECT_EQ(main->status(), "");
+    EXPECT_EQ(main->status().find("edited by hand"), std::string::npos) << main->status();
     main->settings_window()->post_close();
     scheduler.run_due();
     main->post_close();
@@ -143,7 +143,7 @@ TEST_F(StoreSaves, SaveToRegistryWritesTheStoreOnceAndAFailedSaveChangesNothing)
     EXPECT_EQ(platform.store.batches[0].front(), "SETTINGS-Left");
     EXPECT_EQ(platform.store.batches[0].back(), "CLI_GCC_FULL_LOG_LOCATION_TEXTBOX");
     EXPECT_EQ((*this)["CLI_NAME_TEXTBOX"].text(), "cli.exe");
-    EXPECT_EQ(main->status(), "");  // the save worked: its failure is cleared
+    EXPECT_EQ(main->status().find("not saved"), std::string::npos) << main->status();  // the save worked: its failure is cleared
 }
 
 // Auto Close while the settings window is open closes that window first.
@@ -190,7 +190,8 @@ TEST_F(StoreExtras, AfterAFailedReadTheExtrasWindowDoesNotSaveAndSaysWhy) {
     EXPECT_EQ(monitor->options().stale_minutes, 30);
     ExtrasWindow& w = save_extras();
     EXPECT_FALSE(w.closed());
-    EXPECT_NE(w.status().find("SAVE_BUTTON_Click failed: save settings"), std::string::npos) << w.status();
+    EXPECT_EQ(w.status().rfind("The Extras settings were not saved: ", 0), 0u) << w.status();
+    EXPECT_NE(platform.errors.messages.back().find("(SAVE_BUTTON_Click failed: save settings"), std::string::npos);
     EXPECT_NE(w.status().find("could not be read"), std::string::npos) << w.status();
     EXPECT_TRUE(platform.store.writes.empty());
     EXPECT_EQ(stored("Extras.StaleMinutes"), "12");

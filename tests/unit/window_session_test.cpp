@@ -41,7 +41,8 @@ TEST_F(SessionTest, AFailedCloseIsReportedAsThatWindowsCloseAndAnotherWindowsClo
     settings.post_close();
     scheduler.run_due();
     ASSERT_TRUE(settings.closed());
-    EXPECT_EQ(main->status().rfind("VQ_CLI_UI_SETTINGS_Unload failed: ", 0), 0u) << main->status();
+    EXPECT_EQ(main->status().rfind("The Settings window's position was not saved: ", 0), 0u) << main->status();
+    EXPECT_NE(platform.errors.messages.back().find("(VQ_CLI_UI_SETTINGS_Unload failed: "), std::string::npos);
     const std::string failure = main->status();
 
     platform.store.fail_saves = false;

@@ -555,7 +555,7 @@ TEST_F(RenderTest, FailuresShowInAStripUnderTheControlsAndGo) {
     const int before = window_height(view->hwnd());
     EXPECT_FALSE(IsWindowVisible(view->status_window()));
 
-    main->report_failure("GETBLOCKCOUNT_COMMAND_TIMER_Timer", "read file \"C:\\x.log\": File not found (2)");
+    main->report_failure("GETBLOCKCOUNT_COMMAND_TIMER_Timer", {"read file \"C:\\x.log\": File not found (2)"});
     HWND strip = view->status_window();
     ASSERT_TRUE(IsWindowVisible(strip));
     EXPECT_NE(text_of(strip).find("File not found"), std::string::npos);
@@ -578,10 +578,10 @@ TEST_F(RenderTest, FailuresShowInAStripUnderTheControlsAndGo) {
 
     // A long failure takes more lines, never more than four.
     std::string long_text = "write file \"C:\\" + std::string(40, 'x') + "\\DAZ-ER-GBC.BAT\": Path not found (3)";
-    main->report_failure("SAVE_BATS_BUTTON_Click", long_text);
+    main->report_failure("SAVE_BATS_BUTTON_Click", {long_text});
     const int long_band = window_height(view->hwnd()) - before;
     EXPECT_GT(long_band, band);
-    main->report_failure("SAVE_BATS_BUTTON_Click", long_text + std::string(2000, 'y'));
+    main->report_failure("SAVE_BATS_BUTTON_Click", {long_text + std::string(2000, 'y')});
     const int longest_band = window_height(view->hwnd()) - before;
     EXPECT_LT(longest_band, 6 * band);
 

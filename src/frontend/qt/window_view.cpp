@@ -119,10 +119,7 @@ WindowView::WindowView(Window& model, WindowView* owner) : model_(model), owner_
     strip_->setWordWrap(true);
     strip_->setMargin(3);
     strip_->setAutoFillBackground(true);
-    QPalette sp = strip_->palette();
-    set_role(sp, QPalette::Window, QColor(0xFF, 0xE4, 0xE1), true);
-    set_role(sp, QPalette::WindowText, QColor(0x8B, 0x00, 0x00), true);
-    strip_->setPalette(sp);
+    paint_strip_as_note(false);
     strip_->hide();
 
     build();
@@ -502,6 +499,7 @@ void WindowView::apply_status() {
     if (status.empty()) {
         strip_->hide();
     } else {
+        paint_strip_as_note(shown_status_is_note(model_));
         strip_->setText(qs(status));
         const int line = strip_->fontMetrics().lineSpacing();
         strip_height = std::clamp(strip_->heightForWidth(client.width()), line + 6, 4 * line + 6);
@@ -509,6 +507,18 @@ void WindowView::apply_status() {
         strip_->show();
     }
     form_->setFixedSize(client.width(), client.height() + strip_height);
+}
+
+// A failure in dark red on pink; a note that something worked in dark green
+// on pale green.
+void WindowView::paint_strip_as_note(bool note) {
+    if (strip_note_ == note && strip_painted_) return;
+    strip_note_ = note;
+    strip_painted_ = true;
+    QPalette sp = strip_->palette();
+    set_role(sp, QPalette::Window, note ? QColor(0xE4, 0xF5, 0xE1) : QColor(0xFF, 0xE4, 0xE1), true);
+    set_role(sp, QPalette::WindowText, note ? QColor(0x1E, 0x5C, 0x1E) : QColor(0x8B, 0x00, 0x00), true);
+    strip_->setPalette(sp);
 }
 
 void WindowView::user_moved() {

@@ -90,6 +90,7 @@ private:
     void apply_colours(Entry& entry);
     void apply_geometry();
     void apply_status();
+    void paint_strip_as_note(bool note);
     void set_tab_order();
     void focus_first();
     void open_modal_child();
@@ -109,6 +110,7 @@ private:
     QPointer<Form> form_;
     QWidget* canvas_ = nullptr;
     QLabel* strip_ = nullptr;
+    bool strip_note_ = false, strip_painted_ = false;
     std::vector<std::unique_ptr<Entry>> entries_;
     std::map<const Control*, Entry*> by_control_;
     std::unique_ptr<WindowView> child_;

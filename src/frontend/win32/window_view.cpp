@@ -22,6 +22,8 @@ constexpr int kStatusPadTwips = 45;
 constexpr int kStatusMostLines = 4;
 constexpr Colour kStatusBack = Colour::rgb(0x8B0000);
 constexpr Colour kStatusFore = Colour::rgb(0xFFFFFF);
+// A note that something worked: white on dark green.
+constexpr Colour kNoteBack = Colour::rgb(0x1E5C1E);
 
 ATOM g_form_class = 0;
 
@@ -497,7 +499,7 @@ LRESULT WindowView::control_colours(HDC dc, HWND from, bool edit_asks) {
     COLORREF back;
     if (from == status_) {
         fore = to_colorref(kStatusFore);
-        back = to_colorref(kStatusBack);
+        back = to_colorref(shown_status_is_note(model_) ? kNoteBack : kStatusBack);
     } else if (Item* item = item_of(from)) {
         const Control& c = *item->control;
         const bool text_box = c.kind() == ControlKind::TextBox;
@@ -520,8 +522,9 @@ void WindowView::paint_status_band(HDC dc) {
     RECT band{};
     GetClientRect(hwnd_, &band);
     band.top = band.bottom - status_height();
-    HBRUSH& brush = brushes_[to_colorref(kStatusBack)];
-    if (!brush) brush = CreateSolidBrush(to_colorref(kStatusBack));
+    const COLORREF back = to_colorref(shown_status_is_note(model_) ? kNoteBack : kStatusBack);
+    HBRUSH& brush = brushes_[back];
+    if (!brush) brush = CreateSolidBrush(back);
     FillRect(dc, &band, brush);
 }
 

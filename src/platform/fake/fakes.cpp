@@ -116,4 +116,9 @@ bool Files::same_file(const std::string& a, const std::string& b) const {
     return is_absolute(a) == is_absolute(b) && parts(a) == parts(b);
 }
 
+PathKind Files::path_kind(const std::string& path) const {
+    if (folders.count(path)) return PathKind::Folder;
+    return content.count(path) ? PathKind::File : PathKind::Missing;
+}
+
 }  // namespace vqd::fake

@@ -87,8 +87,11 @@ public:
     // or when `aliases` says so.
     bool is_absolute(const std::string& path) const override;
     bool same_file(const std::string& a, const std::string& b) const override;
+    // A path in `content` is a file, one in `folders` a folder.
+    PathKind path_kind(const std::string& path) const override;
 
     std::map<std::string, std::string> content;
+    std::set<std::string> folders;
     std::set<std::pair<std::string, std::string>> aliases;  // pairs of paths naming one file
     std::set<std::string> unwritable;
     std::vector<std::string> written;  // paths, in order

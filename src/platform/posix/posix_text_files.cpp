@@ -85,4 +85,10 @@ bool PosixTextFiles::same_file(const std::string& a, const std::string& b) const
     return pa == pb;
 }
 
+PathKind PosixTextFiles::path_kind(const std::string& path) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::File;
+}
+
 }  // namespace vqd

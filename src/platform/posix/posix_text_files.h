@@ -17,6 +17,7 @@ public:
     std::string read_whole(const std::string& path) override;
     bool is_absolute(const std::string& path) const override;
     bool same_file(const std::string& a, const std::string& b) const override;
+    PathKind path_kind(const std::string& path) const override;
 };
 
 }  // namespace vqd

@@ -263,4 +263,18 @@ bool Win32TextFiles::same_file(const std::string& a, const std::string& b) const
                                 TRUE) == CSTR_EQUAL;
 }
 
+PathKind Win32TextFiles::path_kind(const std::string& path) const {
+    const DWORD attributes = GetFileAttributesW(win32::widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::Folder : PathKind::File;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE: return PathKind::Missing;
+    default: return PathKind::File;
+    }
+}
+
 }  // namespace vqd

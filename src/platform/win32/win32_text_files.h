@@ -41,6 +41,7 @@ public:
     // By volume and file index when both exist, else by full path (the
     // system's own GetFullPathName) without regard to letter case.
     bool same_file(const std::string& a, const std::string& b) const override;
+    PathKind path_kind(const std::string& path) const override;
 
     unsigned ansi_code_page() const { return ansi_; }
     unsigned oem_code_page() const { return oem_; }

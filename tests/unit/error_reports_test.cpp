@@ -1,0 +1,136 @@
+// What the error path says, where it is decided: each failure's headline and
+// remedy, the handler kept in the log's detail, and the check at the click.
+#include "platform/fake/fakes.h"
+#include "windows/error_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace vqd {
+namespace {
+
+struct FailureCase {
+    const char* what;
+    Act act;
+    std::string operation;
+    std::function<std::exception_ptr()> error;
+    std::string shown;
+};
+
+std::exception_ptr platform_error(std::string op, std::string subject, std::string reason) {
+    return std::make_exception_ptr(PlatformError(std::move(op), std::move(subject), std::move(reason)));
+}
+
+TEST(ErrorReports, EachFailureSaysWhatDidNotHappenWhyAndWhatToDo) {
+    fake::Files files;
+    files.folders = {"/srv/shared"};
+    files.content["/home/u/node/DAZ-ER-GBC.LOG"] = std::string(40000, '7');
+    const FailureCase cases[] = {
+        {"missing working folder", Act::WriteCommandFiles, "SAVE_BATS_BUTTON_Click",
+         [] { return platform_error("write file", "/home/u/node-work/DAZ-ER-STOP.BAT", "No such file or directory"); },
+         "Could not write the command files: the working folder /home/u/node-work does not exist. Create it, or "
+         "choose another folder in Settings."},
+        {"no working folder", Act::WriteCommandFiles, "SAVE_BATS_BUTTON_Click",
+         [] { return platform_error("write file", "/DAZ-ER-STOP.BAT", "Permission denied"); },
+         "Could not write the command files: no VQ-DAZ-ER FOLDER is given. Enter a folder of your own there in "
+         "Settings."},
+        {"a folder that refuses", Act::WriteCommandFiles, "SAVE_BATS_BUTTON_Click",
+         [] { return platform_error("write file", "/srv/shared/DAZ-ER-STOP.BAT", "Permission denied"); },
+         "Could not write the command files: /srv/shared/DAZ-ER-STOP.BAT: Permission denied. Check VQ-DAZ-ER "
+         "FOLDER in Settings: a folder of your own that exists."},
+        {"poll before any setup", Act::BlockPoll, "GETBLOCKCOUNT_COMMAND_TIMER_Timer",
+         [] { return platform_error("run command", "", "the command line is empty"); },
+         "G-B-C did nothing: no command file is configured yet. Open Settings, fill in the fields, then press Save "
+         "To Registry and Save To .BAT Files."},
+        {"command file gone", Act::ConnectionPoll, "GETCONNECTIONCOUNT_COMMAND_TIMER_Timer",
+         [] { return platform_error("run command", "/home/u/node/DAZ-ER-GCC.BAT", "No such file or directory"); },
+         "G-C-C did nothing: its command file /home/u/node/DAZ-ER-GCC.BAT is not there (No such file or directory). "
+         "Open Settings and press Save To Registry and Save To .BAT Files."},
+        {"no log", Act::BlockPoll, "GETBLOCKCOUNT_COMMAND_TIMER_Timer",
+         [] { return platform_error("read file", "/home/u/node/DAZ-ER-GCC.LOG", "No such file or directory"); },
+         "G-B-C read nothing: its command file ran but left no log /home/u/node/DAZ-ER-GCC.LOG (No such file or "
+         "directory). Check that the working folder still exists, then press Save To .BAT Files in Settings."},
+        {"log too long", Act::BlockPoll, "GETBLOCKCOUNT_COMMAND_TIMER_Timer",
+         [] { return platform_error("read file", "/home/u/node/DAZ-ER-GBC.LOG", "longer than 32767 bytes"); },
+         "G-B-C read nothing: its log /home/u/node/DAZ-ER-GBC.LOG could not be read: longer than 32767 bytes. Check "
+         "in Settings that the command file calls the node's client, which writes one number there."},
+        {"stop without its node", Act::Stop, "SHUTDOWN_BUTTON_Click",
+         [] { return platform_error(std::string(kFindConfiguration), "/home/u/litecoin.cnf", "no such file"); },
+         "The stop command was not sent: the configuration file /home/u/litecoin.cnf does not exist, and without it "
+         "the client would stop whatever node answers at its default address. Correct WALLET.CONF in Settings, then "
+         "press Save To Registry and Save To .BAT Files."},
+        {"process list", Act::Watch, "CLI_PROCESS_WATCHER_TIMER_Timer",
+         [] { return platform_error("count processes", "litecoin-cli", "/proc cannot be read"); },
+         "Cannot tell whether litecoin-cli is running: /proc cannot be read. The buttons keep their state until the "
+         "process list can be read again."},
+        {"files written, not to be run", Act::WriteCommandFiles, "SAVE_BATS_BUTTON_Click",
+         [] { return std::make_exception_ptr(std::runtime_error("the files will not be run: others can change them")); },
+         "The files will not be run: others can change them. Choose a folder of your own in Settings and press Save "
+         "To .BAT Files again."},
+        {"anything else", Act::Other, "SETTINGS_BUTTON_Click",
+         [] { return std::make_exception_ptr(std::runtime_error("out of memory")); },
+         "An action did not finish: out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            std::rethrow_exception(c.error());
+        } catch (const std::exception& e) {
+            const Report r = explain(c.act, c.operation, e, files, "/");
+            EXPECT_EQ(r.shown(), c.shown);
+            // The handler and the system's words stay, for whoever reads the log.
+            EXPECT_EQ(r.logged(), c.shown + " (" + c.operation + " failed: " + e.what() + ")");
+        }
+    }
+}
+
+TEST(ErrorReports, APollThatReadNoNumberSaysWhatTheClientWroteOrSaid) {
+    EXPECT_EQ(poll_read_nothing(PollKind::Block, "/w/DAZ-ER-GBC.LOG", "\r\n").headline,
+              "G-B-C read nothing: the client wrote nothing to /w/DAZ-ER-GBC.LOG");
+    EXPECT_EQ(poll_read_nothing(PollKind::Connections, "/w/DAZ-ER-GCC.LOG", "", "error: Could not connect to the "
+                                                                                 "server 127.0.0.1:9332\n\nMake sure")
+                  .headline,
+              "G-C-C read nothing: the client wrote nothing to /w/DAZ-ER-GCC.LOG; the client said \"error: Could not "
+              "connect to the server 127.0.0.1:9332\"");
+    EXPECT_EQ(poll_read_nothing(PollKind::Block, "C:\\w\\DAZ-ER-GBC.LOG", "\r\nC:\\w>call \"C:\\x\\cli\" ...\r\n")
+                  .headline,
+              "G-B-C read no number: C:\\w\\DAZ-ER-GBC.LOG holds \"C:\\w>call \"C:\\x\\cli\" ...\"");
+}
+
+TEST(ErrorReports, TheCheckAtTheClickNamesWhatWillMakeEveryPollFail) {
+    fake::Files files;
+    files.content = {{"/usr/bin/litecoin-cli", ""}, {"/home/u/.litecoin/litecoin.conf", ""},
+                     {"C:\\Daemon\\bitcoin-cli.exe", ""}};
+    files.folders = {"/home/u/node", "/usr/bin"};
+    const struct {
+        SetupFields fields;
+        FileConventions conventions;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {{"/home/u/node", "/home/u/.litecoin/litecoin.conf", "/usr/bin", "litecoin-cli"}, kPosixFiles, {}},
+        {{"/home/u/node", "", "/usr/bin", "litecoin-cli"}, kPosixFiles, {}},  // no configuration: the client's own
+        {{"/home/u/node-work", "/home/u/.litecoin/litecoin.cnf", "/usr/bin", "litecoin-cl"},
+         kPosixFiles,
+         {"the client /usr/bin/litecoin-cl does not exist",
+          "the configuration file /home/u/.litecoin/litecoin.cnf does not exist",
+          "the working folder /home/u/node-work does not exist"}},
+        {{"", "", "/usr", "bin"}, kPosixFiles, {"the client /usr/bin is a folder", "no VQ-DAZ-ER FOLDER is given"}},
+        // cmd.exe finds "bitcoin-cli" as "bitcoin-cli.exe"; sh does not.
+        {{"/home/u/node", "", "C:\\Daemon", "bitcoin-cli"}, kWindowsFiles, {}},
+        {{"/home/u/node", "", "/usr/bin", "litecoin"}, kPosixFiles, {"the client /usr/bin/litecoin does not exist"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields.client_name);
+        EXPECT_EQ(setup_problems(c.fields, files, c.conventions), c.problems);
+    }
+    EXPECT_EQ(setup_report({"the client /usr/bin/litecoin-cl does not exist", "no VQ-DAZ-ER FOLDER is given"}).shown(),
+              "Every poll will fail with these settings: the client /usr/bin/litecoin-cl does not exist; no "
+              "VQ-DAZ-ER FOLDER is given. Correct them in Settings, then press Save To Registry and Save To .BAT "
+              "Files again.");
+}
+
+}  // namespace
+}  // namespace vqd
