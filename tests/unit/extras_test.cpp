@@ -182,6 +182,56 @@ TEST_F(Extras, NoPeersAndASilentClientAreRaisedOnceAndCleared) {
     EXPECT_EQ((*this)["CONNECTIONS_TEXTBOX"].back_colour(), colours::black);
 }
 
+// A cue recovers on evidence only. The node stopped for good: its client
+// writes nothing to the connection log, which says nothing about peers.
+TEST_F(Extras, NoPeersRecoversOnlyWhenAPollReadsConnectionsAboveZero) {
+    configure_files("812345\r\n", "0\r\n");
+    put(std::string(kHealthCuesKey), "1");
+    start_all();
+    advance_to(1000);
+    click("GETCONNECTIONCOUNT_BUTTON");
+    advance(80000);
+    ASSERT_EQ(told().size(), 1u);
+    configure_files("", "");
+    for (int i = 0; i < 5; ++i) {
+        click("GETCONNECTIONCOUNT_BUTTON");
+        advance(60000);
+    }
+    EXPECT_TRUE(monitor->cues().no_peers);
+    for (const auto& t : told()) EXPECT_EQ(t.summary.find("recovered"), std::string::npos) << t.summary;
+
+    configure_files("812345\r\n", "3\r\n");
+    click("GETCONNECTIONCOUNT_BUTTON");
+    advance(80000);
+    std::vector<std::string> peers;
+    for (const auto& t : told())
+        if (t.kind == "no_peers") peers.push_back(t.summary);
+    EXPECT_EQ(peers, (std::vector<std::string>{"No peers", "No peers: recovered after 6 minutes"}));
+}
+
+// The same count after an empty read is not a new block; a loop that stops
+// ends the cue without a recovery, and the notification says why.
+TEST_F(Extras, AStaleTipIsNotRecoveredByTheSameCountOrByTheLoopStopping) {
+    configure_files();
+    put(std::string(kHealthCuesKey), "1");
+    put(std::string(kStaleMinutesKey), "5");
+    start_all();
+    run_block_loop();  // reads at 67 s and every minute after; stale from 367 s
+    advance_to(430000);
+    configure_files("\r\n");  // the node restarts: one read finds nothing
+    advance_to(490000);
+    configure_files();  // then the same count again
+    advance_to(560000);
+    EXPECT_TRUE(monitor->cues().stale_tip);
+    (*this)["CLI_GBC_BAT_TICKBOX"].set_value(0);
+    advance(120000);
+    std::vector<std::string> stale;
+    for (const auto& t : told())
+        if (t.kind == "stale_tip") stale.push_back(t.summary + " | " + t.body);
+    EXPECT_EQ(stale, (std::vector<std::string>{"Stale tip | No new block for 5 min",
+                                               "Stale tip: no longer watched | The poll loop was stopped"}));
+}
+
 TEST_F(Extras, AMissingLogIsASilentClientAndKeepsTheLastCount) {
     configure_files();
     put(std::string(kHealthCuesKey), "1");
