@@ -34,6 +34,7 @@ protected:
 TEST_F(BadInput, AWorkingFolderFullOfShellCharactersIsOnlyAName) {
     const fs::path work = dir.path() / kHostileName;
     fs::create_directories(work);
+    client.configure("blocks=31337\n");  // a node to ask, so the saves find nothing to warn about
     MainWindow main(scheduler, platform.services());
     main.start();
     main.SETTINGS_BUTTON_Click();

@@ -116,6 +116,7 @@ TEST_F(SettingsWindowFiles, ASecondSaveReplacesEachFileWhole) {
 }
 
 TEST_F(SettingsWindowFiles, AMissingFolderLeavesTheEarlierFilesAndIsReported) {
+    client.configure("blocks=4242\n");
     SettingsWindow& first = open_settings();
     fill(first, client.work);
     click(first, "SAVE_BATS_BUTTON");
@@ -128,12 +129,14 @@ TEST_F(SettingsWindowFiles, AMissingFolderLeavesTheEarlierFilesAndIsReported) {
     click(s, "SAVE_BATS_BUTTON");
     EXPECT_EQ(s["CLOSE_BUTTON"].caption(), "Cancel");
     EXPECT_FALSE(s.closed());
-    EXPECT_NE(main->status().find("no such folder/DAZ-ER-STOP.BAT"), std::string::npos) << main->status();
+    EXPECT_EQ(main->status(), "Could not write the command files: the working folder " +
+                                  (dir.path() / "no such folder").string() +
+                                  " does not exist. Create it, or choose another folder in Settings.");
     EXPECT_EQ(slurp(client.work / "DAZ-ER-GBC.BAT"), before);
     EXPECT_FALSE(fs::exists(dir.path() / "no such folder"));
     // The failure is in the error log beside the settings, with its reason.
     const std::string log = slurp(platform.errors.location());
-    EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
+    EXPECT_NE(log.find("no such folder/DAZ-ER-STOP.BAT\": No such file or directory"), std::string::npos) << log;
 
     // Back to a folder that exists: the save works and the report goes.
     type(s, "VQ_CLI_UI_LOCATION_TEXTBOX", client.work.string());
