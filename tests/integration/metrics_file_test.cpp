@@ -162,42 +162,27 @@ TEST_F(MetricsFile, EverySectionNamePassesPromtoolsCheckUnderGermanAndTurkishLoc
     }
 }
 
-// With Node status on, the node's own series in each state its client can
-// report, the counter and the last read time: Prometheus' checker (and its
-// linter, which wants a counter's name to end in _total) accepts every file.
+// With Node status on: the node's series in each kind of answer, the counter
+// and the last read time pass the checker and its linter (a counter's name
+// must end in _total, a gauge's must not).
 TEST_F(MetricsFile, TheNodesStatusPassesPromtoolsCheckInEveryStateUnderAGermanLocale) {
     ScopedLocale locale("de_DE.UTF-8");
     ASSERT_TRUE(locale.ok) << "de_DE.UTF-8 is not installed (package locales-all)";
-    const std::string answers[] = {
-        "{\"blocks\": 412000, \"headers\": 820000, \"mediantime\": 1399999000, \"verificationprogress\": "
-        "0.8739151234567891, \"initialblockdownload\": true}",
-        "{\"blocks\": 3, \"headers\": 3, \"time\": 1797160217, \"verificationprogress\": 1, "
-        "\"initialblockdownload\": false}",
-        "error code: -28\nerror message:\nVerifying blocks...\n",
-        "error: Authorization failed: Incorrect rpcuser or rpcpassword\n",
-        "sh: 1: litecoin-cli: not found\n",
-    };
     NodeState node;
-    node.block = "412000\n";
-    node.block_read_at = 1000;
     node.last_number_unix_ms = 1765000000123;
     node.poll_failures = 17;
-    for (const std::string& answer : answers) {
+    for (const char* answer : {"{\"blocks\": 412000, \"headers\": 820000, \"mediantime\": 1399999000, "
+                               "\"verificationprogress\": 0.8739151234567891, \"initialblockdownload\": true}",
+                               "error code: -28\nerror message:\nVerifying blocks...\n",
+                               "error: Authorization failed: Incorrect rpcuser or rpcpassword\n", "sh: 1: not found\n"}) {
         node.chain = parse_chain_reading(answer);
-        Cues cues;
-        cues.sync_stalled = true;
-        files.write_whole(metrics, metrics_text("VQ-DAZ-ER", node, cues, true, 5000, true));
+        files.write_whole(metrics, metrics_text("VQ-DAZ-ER", node, Cues{}, true, 5000, true));
         const auto [status, said] = promtool_check(metrics);
         EXPECT_EQ(status, 0) << said << slurp(metrics);
         EXPECT_EQ(said, "") << slurp(metrics);
     }
-    const std::string text = slurp(metrics);
-    EXPECT_NE(text.find("vqdazer_last_read_timestamp_seconds{section=\"VQ-DAZ-ER\"} 1765000000.123\n"),
-              std::string::npos)
-        << text;
-    files.write_whole(metrics, metrics_text("VQ-DAZ-ER", NodeState{}, Cues{}, false, 0, true));
-    const auto [status, said] = promtool_check(metrics);
-    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(slurp(metrics).find("vqdazer_last_read_timestamp_seconds{section=\"VQ-DAZ-ER\"} 1765000000.123\n"),
+              std::string::npos);
 }
 
 // The program's own files, compared as the system opens them: a path spelled

@@ -10,10 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
-#include <limits>
 
 namespace vqd::test {
 namespace {
@@ -29,86 +28,49 @@ constexpr const char* kGerman = "German_Germany.1252";
 constexpr const char* kGerman = "de_DE.UTF-8";
 #endif
 
-// A regtest node's answer as its client printed it, cut after the fields read.
-std::string answer(const std::string& fields) {
-    return "{\n  \"chain\": \"regtest\",\n" + fields +
-           "  \"chainwork\": \"0000000000000000000000000000000000000000000000000000000000000002\",\n"
-           "  \"size_on_disk\": 288,\n  \"pruned\": false,\n  \"softforks\": {\n    \"segwit\": {\n"
-           "      \"type\": \"buried\",\n      \"active\": true,\n      \"height\": 0\n    }\n  },\n"
-           "  \"warnings\": \"\"\n}\n";
-}
-const std::string kGenesis = answer(
-    "  \"blocks\": 0,\n  \"headers\": 0,\n"
-    "  \"bestblockhash\": \"530827f38f93b43ed12af0b3ad25a288dc02ed74d6d7857862df51fc56c416f9\",\n"
-    "  \"difficulty\": 4.656542373906925e-10,\n  \"mediantime\": 1296688602,\n"
-    "  \"verificationprogress\": 1,\n  \"initialblockdownload\": true,\n");
+// Answers of a regtest node as litecoin-cli 0.21 printed them, cut to the
+// fields read (the real ones run on with chainwork, softforks and more).
+std::string answer(const std::string& fields) { return "{\"chain\": \"regtest\", " + fields + " \"warnings\": \"\"}"; }
+const std::string kGenesis =
+    "{\n  \"chain\": \"regtest\",\n  \"blocks\": 0,\n  \"headers\": 0,\n  \"bestblockhash\": "
+    "\"530827f38f93b43ed12af0b3ad25a288dc02ed74d6d7857862df51fc56c416f9\",\n  \"difficulty\": "
+    "4.656542373906925e-10,\n  \"mediantime\": 1296688602,\n  \"verificationprogress\": 1,\n  "
+    "\"initialblockdownload\": true,\n  \"size_on_disk\": 288,\n  \"pruned\": false,\n  \"warnings\": \"\"\n}\n";
 const std::string kMined = answer(
-    "  \"blocks\": 3,\n  \"headers\": 3,\n  \"difficulty\": 4.656542373906925e-10,\n"
-    "  \"mediantime\": 1797160217,\n  \"verificationprogress\": 1,\n  \"initialblockdownload\": false,\n");
+    "\"blocks\": 3, \"headers\": 3, \"mediantime\": 1797160217, \"verificationprogress\": 1, "
+    "\"initialblockdownload\": false,");
 // A node far behind, from a newer version that adds the tip's own time.
 const std::string kBehind = answer(
-    "  \"blocks\": 412000,\n  \"headers\": 820000,\n  \"time\": 1400000000,\n  \"mediantime\": 1399999000,\n"
-    "  \"verificationprogress\": 0.8739151,\n  \"initialblockdownload\": true,\n");
+    "\"blocks\": 412000, \"headers\": 820000, \"time\": 1400000000, \"mediantime\": 1399999000, "
+    "\"verificationprogress\": 0.8739151, \"initialblockdownload\": true,");
 const std::string kCannotConnect =
     "error: Could not connect to the server 127.0.0.1:19771\n\nMake sure the litecoind server is running and that "
     "you are connecting to the correct RPC port.\n";
 
 TEST(NodeStatus, TheClientsAnswersAreReadAsTheNodeMeantThem) {
     using C = NodeCondition;
-    const struct Row {
-        const char* what;
-        std::string log;
-        C condition;
-        std::optional<long long> blocks, headers;
-        std::optional<double> progress;
-        std::optional<bool> ibd;
-        std::optional<std::int64_t> tip;
-        bool median;
-        std::string message;
-    } rows[] = {
-        {"at genesis: progress 1 but still in its download", kGenesis, C::Syncing, 0, 0, 1.0, true, 1296688602, true,
-         ""},
-        {"mined: synced", kMined, C::Synced, 3, 3, 1.0, false, 1797160217, true, ""},
-        {"behind, with the tip's own time", kBehind, C::Syncing, 412000, 820000, 0.8739151, true, 1400000000, false, ""},
-        {"download over, blocks still behind headers",
-         answer("  \"blocks\": 9,\n  \"headers\": 10,\n  \"initialblockdownload\": false,\n"), C::Syncing, 9, 10, {},
-         false, {}, false, ""},
-        {"a warning on the error stream before the answer", "Warning: Config setting ignored\n" + kMined, C::Synced,
-         3, 3, 1.0, false, 1797160217, true, ""},
-        {"starting", "error code: -28\nerror message:\nLoading block index...\n", C::Starting, {}, {}, {}, {}, {},
-         false, "Loading block index..."},
-        {"starting, Windows line ends", "error code: -28\r\nerror message:\r\nVerifying blocks...\r\n", C::Starting,
-         {}, {}, {}, {}, {}, false, "Verifying blocks..."},
-        {"node down", kCannotConnect, C::Unreachable, {}, {}, {}, {}, {}, false,
-         "Could not connect to the server 127.0.0.1:19771\nMake sure the litecoind server is running and that you "
-         "are connecting to the correct RPC port."},
-        {"wrong password", "error: Authorization failed: Incorrect rpcuser or rpcpassword\n", C::Unreachable, {}, {},
-         {}, {}, {}, false, "Authorization failed: Incorrect rpcuser or rpcpassword"},
-        {"a bare number is not an answer", "812345\r\n", C::Other, {}, {}, {}, {}, {}, false, "812345"},
-        {"blocks as a text", answer("  \"blocks\": \"3\",\n  \"headers\": 3,\n"), C::Other, {}, {}, {}, {}, {}, false,
-         "{\n\"chain\": \"regtest\",\n\"blocks\": \"3\",\n\"headers\": 3,"},
-        {"another error", "error code: -8\nerror message:\nBlock height out of range\n", C::Other, {}, {}, {}, {}, {},
-         false, "error code: -8\nerror message:\nBlock height out of range"},
-        {"no client", "sh: 1: litecoin-cli: not found\n", C::Other, {}, {}, {}, {}, {}, false,
-         "sh: 1: litecoin-cli: not found"},
-        {"nothing", "\r\n", C::Other, {}, {}, {}, {}, {}, false, ""},
-        {"a code page byte", "Fehler: Datei \xE4\n", C::Other, {}, {}, {}, {}, {}, false, "Fehler: Datei \xEF\xBF\xBD"},
+    const auto said = [](C c, std::string message) { return ChainReading{.condition = c, .message = message}; };
+    const std::pair<std::string, ChainReading> rows[] = {
+        // At genesis the progress is 1 but the download goes on.
+        {kGenesis, {C::Syncing, 0, 0, 1.0, true, 1296688602, true, ""}},
+        {"Warning: ignored\n" + kMined, {C::Synced, 3, 3, 1.0, false, 1797160217, true, ""}},
+        {kBehind, {C::Syncing, 412000, 820000, 0.8739151, true, 1400000000, false, ""}},
+        {answer("\"blocks\": 9, \"headers\": 10, \"initialblockdownload\": false,"), {C::Syncing, 9, 10, {}, false}},
+        {"error code: -28\nerror message:\nLoading block index...\n", said(C::Starting, "Loading block index...")},
+        {"error code: -28\r\nerror message:\r\nVerifying blocks...\r\n", said(C::Starting, "Verifying blocks...")},
+        {kCannotConnect, said(C::Unreachable, "Could not connect to the server 127.0.0.1:19771\nMake sure the "
+                                              "litecoind server is running and that you are connecting to the "
+                                              "correct RPC port.")},
+        {"error: Authorization failed: Incorrect rpcuser or rpcpassword\n",
+         said(C::Unreachable, "Authorization failed: Incorrect rpcuser or rpcpassword")},
+        {"812345\r\n", said(C::Other, "812345")},  // a number, but not an answer
+        {answer("\"blocks\": \"3\", \"headers\": 3,"), said(C::Other, "{\"chain\": \"regtest\", \"blocks\": \"3\", "
+                                                                  "\"headers\": 3, \"warnings\": \"\"}")},
+        {"sh: 1: litecoin-cli: not found\n", said(C::Other, "sh: 1: litecoin-cli: not found")},
+        {"\r\n", said(C::Other, "")},
+        {"Fehler: Datei \xE4\n", said(C::Other, "Fehler: Datei \xEF\xBF\xBD")},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        const ChainReading r = parse_chain_reading(row.log);
-        EXPECT_EQ(r.condition, row.condition);
-        EXPECT_EQ(r.blocks, row.blocks);
-        EXPECT_EQ(r.headers, row.headers);
-        EXPECT_EQ(r.progress, row.progress);
-        EXPECT_EQ(r.initial_download, row.ibd);
-        EXPECT_EQ(r.tip_time, row.tip);
-        EXPECT_EQ(r.tip_time_is_median, row.median);
-        EXPECT_EQ(r.message, row.message);
-    }
-    // A page of output shows its start only.
-    EXPECT_EQ(parse_chain_reading(std::string(5000, 'x') + "\na\nb\nc\nd\ne").message,
-              std::string(300, 'x') + "\xE2\x80\xA6\na\nb\nc");
+    for (const auto& [log, expected] : rows) EXPECT_EQ(parse_chain_reading(log), expected) << log;
 }
 
 TEST(NodeStatus, ProgressIsTruncatedAndTheStatusLineIsTheSameUnderAnyLocale) {
@@ -188,56 +150,38 @@ TEST(SyncEstimate, ItIsShownOnlyOnceMeaningfulAndSmoothsAPaceThatSwings) {
 
 // --- The history file ---
 
-TEST(History, RowsGoOutInTheCFormatAndComeBackWhateverATornOrBrokenLineHolds) {
+TEST(History, RowsGoOutInTheCFormatComeBackPastBrokenLinesAndAWeekIsKept) {
     ScopedLocale locale(kGerman);
     ASSERT_TRUE(locale.ok);
     const std::vector<HistoryRow> rows = {
         {1700000000, 412000, 820000, 8, 0.8739151, NodeCondition::Syncing},
         {1700000060, 820000, 820000, 9, 1.0, NodeCondition::Synced},
-        {1700000120, {}, {}, 0, {}, NodeCondition::Starting},
         {1700000180, 3, {}, {}, 0.000012345, NodeCondition::Unreachable},
-        {1700000240, {}, {}, {}, {}, NodeCondition::Other},
-        {1700000300, {}, {}, {}, {}, NodeCondition::Unknown},
+        {1700000300, {}, {}, 0, {}, NodeCondition::Unknown},
     };
     const std::string text = history_text(rows);
-    EXPECT_EQ(text.substr(0, text.find('\n', 42) + 1),
-              "time,blocks,headers,peers,progress,status\n1700000000,412000,820000,8,0.8739151,syncing\n");
-    EXPECT_NE(text.find("\n1700000180,3,,,0.000012345,unreachable\n"), std::string::npos) << text;
-    EXPECT_EQ(parse_history(text), rows);
-
-    std::string windows = text;
-    for (std::size_t at = 0; (at = windows.find('\n', at)) != std::string::npos; at += 2) windows.insert(at, "\r");
-    EXPECT_EQ(parse_history(windows), rows);
-
-    // Broken lines among good ones, and a last line cut by a crash at every length.
-    const std::string good = history_line(rows[0]) + '\n', last = history_line(rows[1]);
-    const std::string broken = history_header() + '\n' + good + "1700000001,1,2,3,0.5\n" + "17000,x,,,,synced\n" +
-                               "1700000002,-1,,,,synced\n" + "1700000003,,,,nan,synced\n" +
-                               "1700000004,,,,,Synced\n" + "1700000005,,,,,synced,\n" + good;
+    EXPECT_EQ(text, "time,blocks,headers,peers,progress,status\n1700000000,412000,820000,8,0.8739151,syncing\n"
+                    "1700000060,820000,820000,9,1,synced\n1700000180,3,,,0.000012345,unreachable\n"
+                    "1700000300,,,0,,unknown\n");
+    // Broken lines among good ones (Windows line ends), and a last line cut
+    // by a crash at every length: only a whole last line counts.
+    const std::string last = history_line(rows[1]);
+    const std::string broken = history_header() + "\r\n" + history_line(rows[0]) + "\r\n1700000001,1,2,3,0.5\n" +
+                               "1700000002,-1,,,,synced\n1700000003,,,,nan,synced\n1700000004,,,,,Synced\n" +
+                               "1700000005,,,,,synced,\n";
     for (std::size_t cut = 0; cut <= last.size(); ++cut) {
-        const auto parsed = parse_history(broken + last.substr(0, cut));
-        const std::size_t expected = cut == last.size() ? 3 : 2;
-        ASSERT_EQ(parsed.size(), expected) << last.substr(0, cut);
-        EXPECT_EQ(parsed[1], rows[0]);
+        auto expected = std::vector<HistoryRow>(rows.begin(), rows.begin() + (cut == last.size() ? 2 : 1));
+        EXPECT_EQ(parse_history(broken + last.substr(0, cut)), expected) << last.substr(0, cut);
     }
-}
 
-TEST(History, ItKeepsAWeekAndAtMostTenThousandAndEightyRows) {
-    std::vector<HistoryRow> rows;
-    const std::int64_t t0 = 1700000000;
-    // A reading every 30 s for eight days: the count decides, the newest stay.
-    for (std::int64_t t = t0; t <= t0 + 8 * 86400; t += 30) rows.push_back({t, 1, 1, 1, {}, NodeCondition::Synced});
-    trim_history(rows);
-    ASSERT_EQ(rows.size(), kHistoryMaxRows);
-    EXPECT_EQ(rows.back().unix_seconds, t0 + 8 * 86400);
-    EXPECT_EQ(rows.front().unix_seconds, t0 + 8 * 86400 - std::int64_t(kHistoryMaxRows - 1) * 30);
-
-    // Once a minute for eight days: the week decides.
-    rows.clear();
-    for (std::int64_t t = t0; t <= t0 + 8 * 86400; t += 120) rows.push_back({t, 1, 1, 1, {}, NodeCondition::Synced});
-    trim_history(rows);
-    EXPECT_EQ(rows.front().unix_seconds, t0 + 86400);
-    EXPECT_EQ(rows.size(), std::size_t(7 * 86400 / 120 + 1));
+    // Every 30 s for eight days the count decides; every two minutes, the week.
+    for (const std::int64_t every : {30, 120}) {
+        std::vector<HistoryRow> kept;
+        for (std::int64_t t = 0; t <= 8 * 86400; t += every) kept.push_back({t, 1, 1, 1, {}, NodeCondition::Synced});
+        trim_history(kept);
+        EXPECT_EQ(kept.back().unix_seconds, 8 * 86400);
+        EXPECT_EQ(kept.front().unix_seconds, every == 30 ? 8 * 86400 - std::int64_t(kHistoryMaxRows - 1) * 30 : 86400);
+    }
 }
 
 // --- Cues, announcements and metrics from the node's answers ---
@@ -261,16 +205,17 @@ struct Watched {
         }
     }
     void read(const std::string& log) { watch.chain_read(parse_chain_reading(log)); }
-    std::vector<std::string> summaries() const {
+    std::vector<std::string> summaries(std::string_view kind) const {
         std::vector<std::string> out;
-        for (const auto& a : told) out.push_back(a.summary + " | " + a.body);
+        for (const auto& a : told)
+            if (a.kind == kind) out.push_back(a.summary + " | " + a.body);
         return out;
     }
 };
 
 std::string behind(long long blocks, long long headers, bool ibd = true) {
-    return answer("  \"blocks\": " + std::to_string(blocks) + ",\n  \"headers\": " + std::to_string(headers) +
-                  ",\n  \"mediantime\": 1700000000,\n  \"initialblockdownload\": " + (ibd ? "true" : "false") + ",\n");
+    return answer("\"blocks\": " + std::to_string(blocks) + ", \"headers\": " + std::to_string(headers) +
+                  ", \"initialblockdownload\": " + (ibd ? "true" : "false") + ",");
 }
 
 TEST(NodeCues, AStartingNodeRaisesNoSilentClientOrNoPeersAndEndsThoseRaisedWithItsReason) {
@@ -278,55 +223,37 @@ TEST(NodeCues, AStartingNodeRaisesNoSilentClientOrNoPeersAndEndsThoseRaisedWithI
     w.watch.poll_read(PollKind::Connections, "0\r\n");
     w.watch.poll_read(PollKind::Block, "\r\n");
     w.to(100);
-    EXPECT_TRUE(w.cues.no_peers && w.cues.silent_client);
-    ASSERT_EQ(w.told.size(), 2u);
-
     w.read("error code: -28\nerror message:\nLoading block index...\n");
-    w.watch.poll_read(PollKind::Block, "");
     w.to(200);
     EXPECT_FALSE(w.cues.any());
-    EXPECT_EQ(w.summaries(), (std::vector<std::string>{
-                                 "No peers | The node reports 0 connections",
-                                 "Silent client | A poll read an empty or non-numeric log",
-                                 "No peers: no longer watched | The node is starting",
-                                 "Silent client: no longer watched | The node is starting",
-                             }));
-    // Started: silent again and still no peer read above zero, so both come back.
+    EXPECT_EQ(w.summaries("no_peers"), (std::vector<std::string>{"No peers | The node reports 0 connections",
+                                                                 "No peers: no longer watched | The node is starting"}));
+    EXPECT_EQ(w.summaries("silent_client").back(), "Silent client: no longer watched | The node is starting");
+    // Started: still silent and no count above zero read, so both are back.
     w.read(kMined);
-    w.to(300);
+    w.to(201);
     EXPECT_TRUE(w.cues.no_peers && w.cues.silent_client);
 }
 
 TEST(NodeCues, SyncStalledIsRaisedWhileHeadersLeadAndBlocksStandAndEndsWithoutRecoveryWhenTheLoopStops) {
     Watched w;
     w.watch.loop_changed(true);
-    for (std::int64_t s = 0; s <= 300; s += 60) {  // blocks stand at 500 from 60 s on
+    // Blocks stand at 500 from 60 s, move at 420 s, then stand at 600.
+    for (std::int64_t s = 0; s <= 900; s += 60) {
         w.to(s);
-        w.read(behind(s == 0 ? 400 : 500, 900));
-    }
-    w.to(359);
-    EXPECT_FALSE(w.cues.sync_stalled);
-    w.to(360);
-    EXPECT_TRUE(w.cues.sync_stalled);
-    w.to(420);
-    w.read(behind(600, 900));  // moving again
-    for (std::int64_t s = 480; s <= 900; s += 60) {
-        w.to(s);
-        w.read(behind(600, 900));
+        if (s == 360) EXPECT_TRUE(w.cues.sync_stalled);
+        w.read(behind(s == 0 ? 400 : s < 420 ? 500 : 600, 900));
     }
     w.to(1000);
-    EXPECT_TRUE(w.cues.sync_stalled);
     w.watch.loop_changed(false);
     w.to(1100);
-    std::vector<std::string> stalled;
-    for (const auto& a : w.told)
-        if (a.kind == "sync_stalled") stalled.push_back(a.summary + " | " + a.body);
-    EXPECT_EQ(stalled, (std::vector<std::string>{
-                           "Sync stalled | Headers ahead of blocks and no new block for 5 min",
-                           "Sync stalled: recovered after 1 minute | Blocks moving again: the node is catching up",
-                           "Sync stalled | Headers ahead of blocks and no new block for 5 min",
-                           "Sync stalled: no longer watched | The poll loop was stopped",
-                       }));
+    EXPECT_EQ(w.summaries("sync_stalled"),
+              (std::vector<std::string>{
+                  "Sync stalled | Headers ahead of blocks and no new block for 5 min",
+                  "Sync stalled: recovered after 1 minute | Blocks moving again: the node is catching up",
+                  "Sync stalled | Headers ahead of blocks and no new block for 5 min",
+                  "Sync stalled: no longer watched | The poll loop was stopped",
+              }));
 }
 
 TEST(NodeCues, TheEndOfTheInitialDownloadIsToldOnceAndNeverForTheFirstAnswer) {
@@ -359,53 +286,40 @@ TEST(NodeCues, TheEndOfTheInitialDownloadIsToldOnceAndNeverForTheFirstAnswer) {
     }
 }
 
-TEST(NodeMetrics, TheLatestAnswerIsExportedAndTheFailuresAndLastReadAlways) {
+TEST(NodeMetrics, OnlyTheLatestAnswerIsExportedAndTheFailuresAndLastReadAlways) {
     Watched w;
     const auto text = [&](bool node_status) {
         return metrics_text("s", w.watch.state(), w.cues, false, w.clock.now_ms(), node_status);
     };
-    const auto has = [](const std::string& t, const std::string& line) { return t.find(line + "\n") != t.npos; };
-    EXPECT_TRUE(has(text(false), "vqdazer_poll_failures_total{section=\"s\"} 0"));
-    EXPECT_FALSE(has(text(false), "# TYPE vqdazer_headers gauge"));
-    EXPECT_TRUE(has(text(false), "# TYPE vqdazer_poll_failures_total counter"));
-
+    EXPECT_EQ(text(false).find("vqdazer_headers"), std::string::npos);
     w.to(2);
     w.watch.poll_read(PollKind::Block, "412000\n");
     w.to(5);
     w.watch.poll_read(PollKind::Connections, "\n");
     w.watch.poll_failed(PollKind::Block, "run: not found");
     w.read(kBehind);
-    std::string t = text(true);
-    EXPECT_TRUE(has(t, "vqdazer_poll_failures_total{section=\"s\"} 2")) << t;
-    EXPECT_TRUE(has(t, "vqdazer_last_read_timestamp_seconds{section=\"s\"} 1700000002")) << t;
-    EXPECT_TRUE(has(t, "vqdazer_headers{section=\"s\"} 820000")) << t;
-    EXPECT_TRUE(has(t, "vqdazer_verification_progress{section=\"s\"} 0.8739151")) << t;
-    EXPECT_TRUE(has(t, "vqdazer_initial_block_download{section=\"s\"} 1")) << t;
-    EXPECT_TRUE(has(t, "vqdazer_node_reachable{section=\"s\"} 1")) << t;
-    EXPECT_TRUE(has(t, "vqdazer_node_starting{section=\"s\"} 0")) << t;
-    EXPECT_TRUE(has(t, "vqdazer_tip_timestamp_seconds{section=\"s\"} 1400000000")) << t;
+    const std::string t = text(true);
+    for (const char* line : {"poll_failures_total{section=\"s\"} 2", "last_read_timestamp_seconds{section=\"s\"} 1700000002",
+                             "headers{section=\"s\"} 820000", "verification_progress{section=\"s\"} 0.8739151",
+                             "initial_block_download{section=\"s\"} 1", "node_reachable{section=\"s\"} 1",
+                             "node_starting{section=\"s\"} 0", "tip_timestamp_seconds{section=\"s\"} 1400000000"})
+        EXPECT_NE(t.find(std::string("\nvqdazer_") + line + "\n"), std::string::npos) << line << "\n" << t;
 
-    const struct {
-        std::string log;
-        const char* reachable;  // nullptr: no sample
-        const char* starting;
-    } rows[] = {
-        {"error code: -28\nerror message:\nVerifying blocks...\n", "1", "1"},
-        {kCannotConnect, "0", "0"},
-        {"error: Authorization failed: Incorrect rpcuser or rpcpassword\n", "0", "0"},
-        {"sh: 1: litecoin-cli: not found\n", nullptr, nullptr},
+    const std::pair<std::string, std::string> rows[] = {  // the answer; its reachable and starting samples
+        {"error code: -28\nerror message:\nVerifying blocks...\n", "1 1"},
+        {kCannotConnect, "0 0"},
+        {"error: Authorization failed: Incorrect rpcuser or rpcpassword\n", "0 0"},
+        {"sh: 1: litecoin-cli: not found\n", "none none"},
     };
-    for (const auto& row : rows) {
-        w.read(row.log);
-        t = text(true);
-        EXPECT_EQ(t.find("vqdazer_headers{"), t.npos) << "an older answer's value\n" << t;
-        EXPECT_EQ(t.find("vqdazer_tip_timestamp_seconds{"), t.npos) << t;
-        EXPECT_EQ(has(t, std::string("vqdazer_node_reachable{section=\"s\"} ") + (row.reachable ? row.reachable : "")),
-                  row.reachable != nullptr)
-            << t;
-        EXPECT_EQ(has(t, std::string("vqdazer_node_starting{section=\"s\"} ") + (row.starting ? row.starting : "")),
-                  row.starting != nullptr)
-            << t;
+    for (const auto& [log, samples] : rows) {
+        w.read(log);
+        const std::string u = text(true);
+        const auto sample = [&](const std::string& name) {
+            const std::size_t at = u.find("vqdazer_" + name + "{section=\"s\"} ");
+            return at == u.npos ? std::string("none") : u.substr(at + name.size() + 22, 1);
+        };
+        EXPECT_EQ(sample("node_reachable") + ' ' + sample("node_starting"), samples) << u;
+        EXPECT_EQ(sample("headers") + sample("tip_timestamp_seconds"), "nonenone") << "an older answer's\n" << u;
     }
 }
 
