@@ -5,7 +5,7 @@
 #
 #   scripts/bench.sh [SECTION...]   (builds what it needs into build/ and build-win/)
 #
-# SECTION is one of watcher stall idle startup week win32 (all by default);
+# SECTION is one of watcher stall idle startup week chart win32 (all by default);
 # BENCH_BUILD names another Linux build folder than build/ (relative to the
 # source folder, or absolute); BENCH_BUILT=1 measures what is in it as it is,
 # building nothing (older binaries kept aside, for a before-and-after).
@@ -25,12 +25,15 @@
 #   startup_*   start to main window shown, median of 10, against an empty Qt
 #               window started the same way
 #   week_*      a simulated week of the 60-second loop, both poll options on
+#   chart_*     the Node window's chart of a week of readings (10,080): the
+#               drawing built, and replayed by Qt's painter onto an image
+#               (offscreen), median of 21 each, over a week and over a day
 #   win32_*     the Windows program under Wine: stall during a poll, size, DLLs
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/setup.sh
-sections=${*:-watcher stall idle startup week win32}
+sections=${*:-watcher stall idle startup week chart win32}
 wanted() { case " $sections " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 build=${BENCH_BUILD:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
@@ -42,6 +45,7 @@ wanted stall && targets="$targets vqd-bench-stall vqd-test-cli"
 wanted idle && targets="$targets VQ-DAZ-ER vqd-test-cli"
 wanted startup && targets="$targets VQ-DAZ-ER vqd-bench-empty-window"
 wanted week && targets="$targets vqd-bench-week"
+wanted chart && targets="$targets vqd-bench-chart"
 # shellcheck disable=SC2086
 [ -n "${BENCH_BUILT:-}" ] || cmake --build "$build" -j2 --target $targets >/dev/null
 exe=$build/src/frontend/qt/VQ-DAZ-ER
@@ -156,6 +160,12 @@ fi
 
 # --- week ---
 if wanted week; then "$build/bench/vqd-bench-week"; fi
+
+# --- chart ---
+if wanted chart; then
+    mkdir -m 700 "$scratch/chart"
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$scratch/chart "$build/bench/vqd-bench-chart"
+fi
 
 # --- Windows, under Wine ---
 wanted win32 || exit 0

@@ -10,6 +10,12 @@
 #include <variant>
 #include <vector>
 
+// <windows.h> makes DrawText a macro for its own function: a file that read
+// it first would name this struct differently from every other one.
+#ifdef DrawText
+#undef DrawText
+#endif
+
 namespace vqd {
 
 struct DrawLine {

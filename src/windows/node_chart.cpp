@@ -235,22 +235,25 @@ private:
     // first after a gap or a lower count, starts over: when it came is unknown.
     std::map<int, double> block_bars() const {
         std::map<int, double> bars;
-        std::optional<long long> count;
-        std::optional<std::int64_t> counted_at, previous;
-        for (const HistoryRow* r : sorted_) {
-            if (previous && r->unix_seconds - *previous > kChartGapSeconds) count.reset(), counted_at.reset();
-            previous = r->unix_seconds;
-            if (!r->blocks) continue;
-            if (count && *r->blocks > *count) {
-                if (counted_at && r->unix_seconds > axis_.from) {
-                    double& bar = bars[axis_.column_of(r->unix_seconds)];
-                    bar = std::max(bar, static_cast<double>(r->unix_seconds - *counted_at));
+        bool counted = false, timed = false;  // a count read; the time its count was new
+        long long count = 0;
+        std::int64_t new_at = 0;
+        for (std::size_t i = 0; i < sorted_.size(); ++i) {
+            const HistoryRow& r = *sorted_[i];
+            if (i > 0 && r.unix_seconds - sorted_[i - 1]->unix_seconds > kChartGapSeconds) counted = timed = false;
+            if (!r.blocks) continue;
+            if (counted && *r.blocks > count) {
+                if (timed && r.unix_seconds > axis_.from) {
+                    double& bar = bars[axis_.column_of(r.unix_seconds)];
+                    bar = std::max(bar, static_cast<double>(r.unix_seconds - new_at));
                 }
-                counted_at = r->unix_seconds;
-            } else if (!count || *r->blocks < *count) {
-                counted_at.reset();
+                timed = true;
+                new_at = r.unix_seconds;
+            } else if (!counted || *r.blocks < count) {
+                timed = false;
             }
-            count = r->blocks;
+            counted = true;
+            count = *r.blocks;
         }
         return bars;
     }

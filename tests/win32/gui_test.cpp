@@ -4,6 +4,7 @@
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/fonts.h"
 #include "frontend/win32/scheduler_driver.h"
+#include "frontend/win32/tray.h"
 #include "frontend/win32/window_view.h"
 #include "model/presentation.h"
 #include "model/virtual_clock.h"
@@ -626,6 +627,67 @@ TEST_F(RenderTest, ABatchFileThatCannotBeWrittenShowsInTheOpenSettingsWindow) {
     EXPECT_NE(text_of(strip).find(missing + "\\DAZ-ER-STOP.BAT"), std::string::npos) << text_of(strip);
     EXPECT_EQ(text_of(strip), main->status());
     EXPECT_NE(main->settings_window(), nullptr);  // the settings window stays open, its fields usable
+}
+
+// A canvas replays the model's drawing through GDI at its place, and paints
+// again when the drawing changes.
+TEST_F(RenderTest, ACanvasShowsItsDrawingAndRepaintsWhenItChanges) {
+    static constexpr ControlDesign kInventory[] = {
+        {.name = "CHART", .kind = ControlKind::Canvas, .text = "Peers, last 24 hours", .rect = {600, 300, 3000, 1500}}};
+    Window chart("Chart", scheduler, kInventory, Rect{0, 0, 4200, 2400});
+    chart.set_width(4200);
+    chart.set_height(2400);
+    chart["CHART"].set_drawing(Drawing{{DrawRect{300, 150, 600, 450, colours::red}}});
+    win32ui::SchedulerDriver chart_driver(scheduler);
+    win32ui::WindowView v(chart, nullptr, chart_driver, fonts);
+    v.show();
+    test::pump_for(100);
+    HWND canvas = v.control_window("CHART");
+    ASSERT_NE(canvas, nullptr);
+    const int first = twips_to_px(600, v.dpi()), second = twips_to_px(2100, v.dpi()), y = twips_to_px(375, v.dpi());
+    EXPECT_EQ(pixel(canvas, first, y), RGB(255, 0, 0));
+    EXPECT_NE(pixel(canvas, second, y), RGB(255, 0, 0));
+    EXPECT_EQ(accessible_of(canvas).name, "Peers, last 24 hours");
+
+    chart["CHART"].set_drawing(Drawing{{DrawRect{1800, 150, 600, 450, colours::red}}});
+    test::pump_for(100);
+    EXPECT_EQ(pixel(canvas, second, y), RGB(255, 0, 0));
+    EXPECT_NE(pixel(canvas, first, y), RGB(255, 0, 0));
+}
+
+// The tray's drawn pictures as GDI makes them: each covers other pixels than
+// every other one (drawn on black and on white, a covered pixel is the same).
+TEST(TrayPictures, EachIconDiffersFromEveryOtherInShape) {
+    constexpr int kSize = 16;
+    std::vector<std::vector<bool>> covered;
+    for (TrayPicture picture : kTrayPictures) {
+        if (picture == TrayPicture::Plain) continue;
+        HICON icon = win32ui::tray_picture_icon(picture, kSize);
+        ASSERT_NE(icon, nullptr);
+        std::vector<COLORREF> on[2];
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateBitmap(kSize, kSize, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        for (int ground = 0; ground < 2; ++ground) {
+            const RECT all{0, 0, kSize, kSize};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(ground ? WHITE_BRUSH : BLACK_BRUSH)));
+            DrawIconEx(dc, 0, 0, icon, kSize, kSize, 0, nullptr, DI_NORMAL);
+            for (int i = 0; i < kSize * kSize; ++i) on[ground].push_back(GetPixel(dc, i % kSize, i / kSize));
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        DestroyIcon(icon);
+        std::vector<bool> mask;
+        for (int i = 0; i < kSize * kSize; ++i) mask.push_back(on[0][i] == on[1][i]);
+        covered.push_back(mask);
+    }
+    for (std::size_t a = 0; a < covered.size(); ++a)
+        for (std::size_t b = a + 1; b < covered.size(); ++b) {
+            int differing = 0;
+            for (int i = 0; i < kSize * kSize; ++i) differing += covered[a][i] != covered[b][i];
+            EXPECT_GE(differing, kSize * kSize / 10) << "pictures " << a << " and " << b;
+        }
 }
 
 TEST_F(RenderTest, FontsAreTheTablesOrTheNearestInstalledFamily) {

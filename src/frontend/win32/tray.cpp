@@ -1,8 +1,10 @@
 #include "frontend/win32/tray.h"
 
+#include "frontend/win32/drawing_painter.h"
 #include "platform/win32/win32_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace vqd::win32ui {
@@ -19,7 +21,59 @@ void copy_text(wchar_t (&to)[N], const std::wstring& from) {
     std::copy_n(from.begin(), n, to);
     to[n] = L'\0';
 }
+// GDI leaves a bitmap's alpha alone: the picture is painted on a colour
+// none of them uses, and every pixel that kept it is made transparent.
+constexpr COLORREF kGround = RGB(0xFF, 0x00, 0xFF);
 }  // namespace
+
+HICON tray_picture_icon(TrayPicture picture, int size) {
+    if (picture == TrayPicture::Plain) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP colour = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!colour) {
+        DeleteDC(dc);
+        return nullptr;
+    }
+    HGDIOBJ old = SelectObject(dc, colour);
+    HBRUSH ground = CreateSolidBrush(kGround);
+    const RECT all{0, 0, size, size};
+    FillRect(dc, &all, ground);
+    DeleteObject(ground);
+    paint_drawing(dc, tray_picture_drawing(picture), static_cast<UINT>(size * 1440 / kTrayPictureTwips), {});
+    GdiFlush();
+    SelectObject(dc, old);
+    DeleteDC(dc);
+
+    // The mask's rows are whole 16-bit words; a set bit is transparent.
+    const int row = (size + 15) / 16 * 2;
+    std::vector<BYTE> mask(static_cast<std::size_t>(row * size), 0);
+    auto* pixel = static_cast<std::uint32_t*>(bits);
+    const std::uint32_t key = (GetRValue(kGround) << 16) | (GetGValue(kGround) << 8) | GetBValue(kGround);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            std::uint32_t& p = pixel[y * size + x];
+            if ((p & 0xFFFFFF) == key) {
+                p = 0;
+                mask[static_cast<std::size_t>(y * row + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
+            } else {
+                p |= 0xFF000000u;
+            }
+        }
+    HBITMAP mask_bitmap = CreateBitmap(size, size, 1, 1, mask.data());
+    ICONINFO parts{TRUE, 0, 0, mask_bitmap, colour};
+    HICON icon = CreateIconIndirect(&parts);
+    DeleteObject(mask_bitmap);
+    DeleteObject(colour);
+    return icon;
+}
 
 TrayIcon::TrayIcon() {
     WNDCLASSEXW wc{};
@@ -30,9 +84,14 @@ TrayIcon::TrayIcon() {
     RegisterClassExW(&wc);  // fails harmlessly when already registered
     hwnd_ = CreateWindowExW(0, kTrayClassName, L"VQ-DAZ-ER tray", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
-    plain_ = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    if (!plain_) plain_ = LoadIconW(nullptr, IDI_APPLICATION);
-    cued_ = LoadIconW(nullptr, IDI_WARNING);
+    HICON plain = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    if (!plain) plain = LoadIconW(nullptr, IDI_APPLICATION);
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    for (TrayPicture picture : kTrayPictures) {
+        HICON& icon = icons_[static_cast<std::size_t>(picture)];
+        icon = tray_picture_icon(picture, size);
+        if (!icon) icon = plain;
+    }
     // Explorer restarting forgets every icon; it announces itself with this.
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
@@ -40,6 +99,10 @@ TrayIcon::TrayIcon() {
 TrayIcon::~TrayIcon() {
     hide();
     if (hwnd_) DestroyWindow(hwnd_);
+    // The program's own icon is the system's to keep; the drawn ones are ours.
+    const HICON plain = icons_[static_cast<std::size_t>(TrayPicture::Plain)];
+    for (HICON icon : icons_)
+        if (icon != plain) DestroyIcon(icon);
 }
 
 NOTIFYICONDATAW TrayIcon::data(UINT flags) const {
@@ -64,7 +127,7 @@ bool TrayIcon::show(TrayPicture picture, const std::string& tooltip) {
 bool TrayIcon::add_or_modify() {
     NOTIFYICONDATAW d = data(NIF_ICON | NIF_TIP | NIF_MESSAGE);
     d.uCallbackMessage = kIconMessage;
-    d.hIcon = picture_ == TrayPicture::Cue ? cued_ : plain_;
+    d.hIcon = icons_[static_cast<std::size_t>(picture_)];
     copy_text(d.szTip, tooltip_);
     // Where there is no notification area the shell refuses the icon; the
     // next call tries again, so a shell that starts later still gets it. A

@@ -6,13 +6,19 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "platform/tray_pictures.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <array>
 #include <string>
 
 namespace vqd::win32ui {
+
+// A picture of platform/tray_pictures.h as an icon of `size` pixels square
+// (Plain has none: that is the program's own icon). The caller destroys it.
+HICON tray_picture_icon(TrayPicture picture, int size);
 
 class TrayIcon final : public vqd::TrayIcon {
 public:
@@ -43,8 +49,7 @@ private:
     bool add_or_modify();
 
     HWND hwnd_ = nullptr;
-    HICON plain_ = nullptr;
-    HICON cued_ = nullptr;
+    std::array<HICON, kTrayPictures.size()> icons_{};
     bool wanted_ = false;  // shown last asked, and not hidden since
     bool shown_ = false;   // the shell holds the icon
     TrayPicture picture_ = TrayPicture::Plain;

@@ -1,6 +1,7 @@
 #include "frontend/win32/window_view.h"
 
 #include "frontend/win32/dpi.h"
+#include "frontend/win32/drawing_painter.h"
 #include "model/placement.h"
 #include "model/presentation.h"
 #include "platform/win32/win32_text.h"
@@ -26,11 +27,6 @@ constexpr Colour kStatusFore = Colour::rgb(0xFFFFFF);
 constexpr Colour kNoteBack = Colour::rgb(0x1E5C1E);
 
 ATOM g_form_class = 0;
-
-COLORREF to_colorref(Colour c) {
-    // The system colour carries its GetSysColor index in the low byte.
-    return c.is_system() ? GetSysColor(static_cast<int>(c.bgr() & 0xFF)) : static_cast<COLORREF>(c.bgr());
-}
 
 std::wstring window_text(HWND window) {
     const int n = GetWindowTextLengthW(window);
@@ -202,6 +198,11 @@ void WindowView::create_control(size_t index) {
         case ControlKind::Button:
             window_class = L"BUTTON";
             style |= BS_PUSHBUTTON | BS_MULTILINE;
+            break;
+        case ControlKind::Canvas:
+            // Its caption names the picture for screen readers; WM_DRAWITEM paints it.
+            window_class = L"STATIC";
+            style |= SS_OWNERDRAW | SS_NOPREFIX;
             break;
         case ControlKind::Timer:
         case ControlKind::Line:
@@ -415,6 +416,9 @@ void WindowView::apply_control(Item& item, Prop prop) {
         case Prop::Value:
             SendMessageW(h, BM_SETCHECK, check_state(c.value()), 0);
             break;
+        case Prop::Drawing:
+            InvalidateRect(h, nullptr, FALSE);
+            break;
         default:
             break;
     }
@@ -528,6 +532,27 @@ void WindowView::paint_status_band(HDC dc) {
     FillRect(dc, &band, brush);
 }
 
+void WindowView::paint_canvas(const DRAWITEMSTRUCT& item) {
+    const Item* canvas = item_of(item.hwndItem);
+    if (!canvas) return;
+    // Drawn whole off screen and copied in one go, so a chart redrawn every
+    // poll never shows half painted.
+    const RECT& r = item.rcItem;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC memory = CreateCompatibleDC(item.hDC);
+    HBITMAP bitmap = CreateCompatibleBitmap(item.hDC, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, w, h};
+    FillRect(memory, &all, GetSysColorBrush(COLOR_BTNFACE));
+    const Font& font = canvas->control->font() ? *canvas->control->font() : kDefaultFont;
+    paint_drawing(memory, canvas->control->drawing(), dpi_,
+                  [&](double points) { return fonts_.get(Font{font.family, points, font.weight}, dpi_); });
+    BitBlt(item.hDC, r.left, r.top, w, h, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 void WindowView::paint_lines(HDC dc) {
     for (const Item& item : items_) {
         const Control& c = *item.control;
@@ -566,6 +591,9 @@ LRESULT WindowView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_CTLCOLORBTN:
             return control_colours(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam),
                                    message == WM_CTLCOLOREDIT);
+        case WM_DRAWITEM:
+            if (wparam) paint_canvas(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+            return TRUE;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(self, &ps);

@@ -3,7 +3,8 @@
 //
 // Kinds: a label is a STATIC, a text box an EDIT (read-only while Locked), a
 // tick box a BUTTON of the non-automatic three-state kind (the model decides
-// the tick; Value 2 shows greyed), a button a push BUTTON; lines are painted by
+// the tick; Value 2 shows greyed), a button a push BUTTON, a canvas an
+// owner-drawn STATIC that replays the model's drawing; lines are painted by
 // the window itself and timers have no window at all. Positions are twips,
 // converted at the DPI of the monitor the window is on, and again when it
 // moves to another. Child control ids are 1000 + the control's place in the
@@ -104,6 +105,7 @@ private:
     void model_closed();
     void command(WORD id, WORD code, HWND from);
     LRESULT control_colours(HDC dc, HWND from, bool edit_asks);
+    void paint_canvas(const DRAWITEMSTRUCT& item);
     void paint_lines(HDC dc);
     void paint_status_band(HDC dc);
     int status_height() const { return status_height_; }
