@@ -3,6 +3,7 @@
 // window's own placement; and changes in the model showing at once.
 #include "gui_support.h"
 
+#include "canvas_window.h"
 #include "frontend/qt/control_widgets.h"
 #include "frontend/qt/fonts.h"
 #include "model/presentation.h"
@@ -175,26 +176,22 @@ TEST_F(RenderTest, ModelChangesShowAtOnce) {
 // when the drawing changes (read from what the window system was given, not
 // from a fresh rendering).
 TEST_F(RenderTest, ACanvasShowsItsDrawingAndRepaintsWhenItChanges) {
-    static constexpr ControlDesign kInventory[] = {
-        {.name = "CHART", .kind = ControlKind::Canvas, .text = "Peers, last 24 hours", .rect = {600, 300, 3000, 1500}}};
-    Window chart("Chart", scheduler, kInventory, Rect{0, 0, 4200, 2400});
-    chart.set_width(4200);
-    chart.set_height(2400);
-    chart["CHART"].set_drawing(Drawing{{DrawRect{300, 150, 600, 450, colours::red}}});
+    using test::CanvasWindow;
+    CanvasWindow chart(scheduler);
     qt::WindowView v(chart);
     v.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(v.window()));
-    const double ppt = v.pixels_per_twip();
     QWidget* canvas = v.widget("CHART");
-    // Centres of the two places the rectangle stands in, in the window's pixels.
-    const QPoint first = canvas->mapTo(v.window(), QPoint(int(600 * ppt), int(375 * ppt)));
-    const QPoint second = canvas->mapTo(v.window(), QPoint(int(2100 * ppt), int(375 * ppt)));
+    const auto in_window = [&](int x) {
+        return canvas->mapTo(v.window(), QPoint(int(x * v.pixels_per_twip()), int(CanvasWindow::kMiddleY * v.pixels_per_twip())));
+    };
+    const QPoint first = in_window(CanvasWindow::kFirstX), second = in_window(CanvasWindow::kSecondX);
     const auto shown = [&] { return v.window()->screen()->grabWindow(v.window()->winId()).toImage(); };
     ASSERT_TRUE(wait_until([&] { return shown().pixelColor(first) == QColor(255, 0, 0); }));
     EXPECT_NE(shown().pixelColor(second), QColor(255, 0, 0));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(canvas)->text(QAccessible::Name), "Peers, last 24 hours");
 
-    chart["CHART"].set_drawing(Drawing{{DrawRect{1800, 150, 600, 450, colours::red}}});
+    chart.show_red_at(CanvasWindow::kSecondX);
     EXPECT_TRUE(wait_until([&] {
         const QImage image = shown();
         return image.pixelColor(second) == QColor(255, 0, 0) && image.pixelColor(first) != QColor(255, 0, 0);

@@ -1,6 +1,7 @@
 // The native renderer under a real display (Xvfb under Wine): every control
 // where and as the model says, input going to the model through the scheduler,
 // the modal settings window, the error strip, fonts, and the painting wait.
+#include "canvas_window.h"
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/fonts.h"
 #include "frontend/win32/scheduler_driver.h"
@@ -632,24 +633,21 @@ TEST_F(RenderTest, ABatchFileThatCannotBeWrittenShowsInTheOpenSettingsWindow) {
 // A canvas replays the model's drawing through GDI at its place, and paints
 // again when the drawing changes.
 TEST_F(RenderTest, ACanvasShowsItsDrawingAndRepaintsWhenItChanges) {
-    static constexpr ControlDesign kInventory[] = {
-        {.name = "CHART", .kind = ControlKind::Canvas, .text = "Peers, last 24 hours", .rect = {600, 300, 3000, 1500}}};
-    Window chart("Chart", scheduler, kInventory, Rect{0, 0, 4200, 2400});
-    chart.set_width(4200);
-    chart.set_height(2400);
-    chart["CHART"].set_drawing(Drawing{{DrawRect{300, 150, 600, 450, colours::red}}});
+    using test::CanvasWindow;
+    CanvasWindow chart(scheduler);
     win32ui::SchedulerDriver chart_driver(scheduler);
     win32ui::WindowView v(chart, nullptr, chart_driver, fonts);
     v.show();
     test::pump_for(100);
     HWND canvas = v.control_window("CHART");
     ASSERT_NE(canvas, nullptr);
-    const int first = twips_to_px(600, v.dpi()), second = twips_to_px(2100, v.dpi()), y = twips_to_px(375, v.dpi());
+    const int first = twips_to_px(CanvasWindow::kFirstX, v.dpi()), second = twips_to_px(CanvasWindow::kSecondX, v.dpi());
+    const int y = twips_to_px(CanvasWindow::kMiddleY, v.dpi());
     EXPECT_EQ(pixel(canvas, first, y), RGB(255, 0, 0));
     EXPECT_NE(pixel(canvas, second, y), RGB(255, 0, 0));
     EXPECT_EQ(accessible_of(canvas).name, "Peers, last 24 hours");
 
-    chart["CHART"].set_drawing(Drawing{{DrawRect{1800, 150, 600, 450, colours::red}}});
+    chart.show_red_at(CanvasWindow::kSecondX);
     test::pump_for(100);
     EXPECT_EQ(pixel(canvas, second, y), RGB(255, 0, 0));
     EXPECT_NE(pixel(canvas, first, y), RGB(255, 0, 0));
