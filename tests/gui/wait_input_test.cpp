@@ -80,7 +80,9 @@ TEST_F(WaitInputTest, TheSettingsWindowShowsAFailureOfItsOwnHandlers) {
     EXPECT_TRUE(strip->isHidden());
     click(settings_widget("SAVE_BATS_BUTTON"));
     ASSERT_TRUE(wait_until([&] { return strip->isVisible(); }));
-    EXPECT_EQ(strip->text().toStdString().rfind("SAVE_BATS_BUTTON_Click failed: ", 0), 0u) << strip->text().toStdString();
+    EXPECT_EQ(strip->text().toStdString().rfind("Could not write the command files: the working folder /no/such/folder", 0),
+              0u)
+        << strip->text().toStdString();
     // The strip sits under the controls: the window grew by its height.
     EXPECT_GE(strip->geometry().top(), view->modal_child()->canvas()->geometry().bottom());
     EXPECT_EQ(view->status_strip()->text(), strip->text());
