@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <map>
 #include <string>
 
@@ -46,6 +47,7 @@ struct Runner final : CommandRunner {
         else if (line == kGccBat) ++connection_runs;
         else ++other_runs;
     }
+    std::optional<std::string> refusal(const std::string&) const override { return std::nullopt; }
 };
 struct Processes final : ProcessCounter {
     long queries = 0;
@@ -56,7 +58,7 @@ struct Files final : TextFiles {
     long block = 2750000;
     void write_line(const std::string&, const std::string&) override { ++writes; }
     void write_whole(const std::string&, const std::string&) override { ++writes; }
-    std::string read_whole(const std::string& path) override {
+    std::string read_whole(const std::string& path, std::size_t = kLogReadLimit) override {
         ++reads;
         return path == kGbcLog ? std::to_string(++block) + "\n" : "8\n";
     }

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     // The Extras window, when the tray's menu opens it.
     vqd::qt::ViewHost windows(scheduler);
     windows.set_status_hint(status_hint);
-    extras.on_extras_opened = [&](vqd::ExtrasWindow& window) { windows.open(window); };
+    extras.on_window_opened = [&](vqd::Window& window) { windows.open(window); };
     view.on_closed = [] { QCoreApplication::exit(0); };
     if (main_window.closed()) return 0;
     vqd::qt::SessionEnd session_end(main_window, session_signals.fd(), [&] { session_signals.take(); },

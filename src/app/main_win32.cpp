@@ -44,7 +44,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     view.on_closed = [] { PostQuitMessage(0); };
     // The Extras window, when the tray's menu opens it.
     vqd::win32ui::ViewHost windows(driver, fonts);
-    extras.on_extras_opened = [&](vqd::ExtrasWindow& window) { windows.open(window); };
+    extras.on_window_opened = [&](vqd::Window& window) { windows.open(window); };
     view.show();
     driver.drive();
     return vqd::win32ui::run_message_loop();

@@ -19,6 +19,7 @@ inline constexpr std::string_view kStaleMinutesKey = "Extras.StaleMinutes";
 inline constexpr std::string_view kMetricsFileKey = "Extras.MetricsFile";
 inline constexpr std::string_view kMetricsPathKey = "Extras.MetricsPath";
 inline constexpr std::string_view kStartAtLoginKey = "Extras.StartAtLogin";
+inline constexpr std::string_view kNodeStatusKey = "Extras.NodeStatus";
 
 inline constexpr int kMaxStaleMinutes = 10080;  // a week
 
@@ -32,6 +33,8 @@ struct ExtrasOptions {
     std::string metrics_path;
     // As last saved; the session's start-up list is the real state.
     bool start_at_login = false;
+    // Each block count poll also asks the node for its chain's state.
+    bool node_status = false;
     friend bool operator==(const ExtrasOptions&, const ExtrasOptions&) = default;
 };
 

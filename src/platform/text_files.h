@@ -2,9 +2,13 @@
 // each platform converts at this boundary.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vqd {
+
+// The longest log a poll reads: the reader's length is a signed 16-bit count.
+inline constexpr std::size_t kLogReadLimit = 32767;
 
 class TextFiles {
 public:
@@ -23,8 +27,9 @@ public:
     virtual void write_whole(const std::string& path, const std::string& bytes) = 0;
     // The whole file as it is on disk, every byte one character. Throws
     // PlatformError when it cannot be opened or read, or when it is longer than
-    // 32,767 bytes (the reader's length is a signed 16-bit count).
-    virtual std::string read_whole(const std::string& path) = 0;
+    // `limit` bytes (a poll's log: kLogReadLimit; the additions' own history
+    // file is longer).
+    virtual std::string read_whole(const std::string& path, std::size_t limit = kLogReadLimit) = 0;
 
     // Whether `path` names a file without reference to a working folder: on
     // Linux it starts with "/", on Windows with a drive (C:\ or C:/) or a share

@@ -3,6 +3,7 @@
 #include "windows/extras_settings.h"
 #include "windows/extras_window.h"
 #include "windows/main_window.h"
+#include "windows/node_window.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -28,9 +29,13 @@ ExtrasMonitor::ExtrasMonitor(Scheduler& scheduler, Services services, Desktop de
       services_(services),
       desktop_(desktop),
       main_(main),
-      watch_(scheduler, main.loop_running()) {
+      watch_(scheduler, main.loop_running()),
+      probe_(services, main, watch_) {
     on_timer("EXTRAS_MONITOR_TIMER", [this] { EXTRAS_MONITOR_TIMER_Timer(); });
+    // The watch first: the probe's reading of a poll goes with the count the
+    // watch has just taken.
     main_.listen(watch_);
+    main_.listen(probe_);
     // Its second-by-second work wakes the program together with the watcher.
     scheduler.share_grid((*this)["EXTRAS_MONITOR_TIMER"], main["CLI_PROCESS_WATCHER_TIMER"]);
     // A poll or a watcher change asks for a new file at the next tick, not at
@@ -64,6 +69,7 @@ ExtrasMonitor::ExtrasMonitor(Scheduler& scheduler, Services services, Desktop de
 }
 
 ExtrasMonitor::~ExtrasMonitor() {
+    main_.unlisten(probe_);
     main_.unlisten(watch_);
     main_.unobserve(main_observer_);
     main_.on_context_click = nullptr;
@@ -80,7 +86,7 @@ void ExtrasMonitor::post(std::string event, std::function<void()> action) {
 void ExtrasMonitor::update_timer() {
     auto& timer = (*this)["EXTRAS_MONITOR_TIMER"];
     timer.set_interval(1000);
-    timer.set_enabled(tray_icon_wanted() || options_.health_cues || options_.metrics_file);
+    timer.set_enabled(tray_icon_wanted() || options_.health_cues || options_.metrics_file || options_.node_status);
 }
 
 void ExtrasMonitor::start() {
@@ -90,6 +96,7 @@ void ExtrasMonitor::start() {
         Settings& settings = main_.settings();
         const bool known_failure = !settings.read_failure().empty();
         options_ = load_extras_options(settings);
+        probe_.set_on(options_.node_status);
         update_timer();
         metrics_due_ = options_.metrics_file;
         refresh_tray();
@@ -123,7 +130,9 @@ void ExtrasMonitor::apply_options(const ExtrasOptions& options) {
         cues_ = Cues{};
         announcer_.reset();
     }
+    if (options_.node_status && !options.node_status) watch_.chain_forget();
     options_ = options;
+    probe_.set_on(options_.node_status);
     // A file just turned on (or moved) is written at the next tick, whatever changed.
     metrics_due_ = options_.metrics_file;
     update_timer();
@@ -132,8 +141,11 @@ void ExtrasMonitor::apply_options(const ExtrasOptions& options) {
 
 void ExtrasMonitor::EXTRAS_MONITOR_TIMER_Timer() {
     const std::int64_t now = scheduler().now();
-    if (options_.health_cues) {
-        const Cues next = evaluate_cues(watch_.state(), now, options_.stale_minutes);
+    if (options_.health_cues || options_.node_status) {
+        Cues next = evaluate_cues(watch_.state(), now, options_.stale_minutes);
+        // With the cues off, the node status still tells the end of the
+        // initial download, and nothing else.
+        if (!options_.health_cues) next = Cues{.download_finished_at = next.download_finished_at};
         if (next != cues_) {
             cues_ = next;
             metrics_due_ = true;
@@ -145,6 +157,14 @@ void ExtrasMonitor::EXTRAS_MONITOR_TIMER_Timer() {
     // appeared (or came back) since the last tick takes the icon now.
     refresh_tray();
     if (options_.metrics_file && metrics_due_) write_metrics();
+    if (NodeWindow* node = node_window()) node->refresh();
+    if (options_.node_status) {
+        if (auto told = probe_.save_history())
+            main_.report_failure("node history",
+                                 Report{*told, "Check the folder of the error log, which the history lies beside.",
+                                        "EXTRAS_MONITOR_TIMER_Timer: write the node's history"});
+        if (auto failure = probe_.take_failure()) throw std::runtime_error(*failure);
+    }
 }
 
 bool ExtrasMonitor::tray_icon_wanted() const { return !options_.tray_icon_off && !main_.closed(); }
@@ -172,12 +192,13 @@ void ExtrasMonitor::write_metrics() {
     // reading it at any moment sees the previous file or this one.
     services_.files.write_whole(options_.metrics_path,
                                 metrics_text(services_.executable.name(), watch_.state(), cues_, options_.health_cues,
-                                             scheduler().now()));
+                                             scheduler().now(), options_.node_status));
     metrics_due_ = false;
 }
 
 std::string ExtrasMonitor::tooltip() const {
-    return tooltip_text(services_.executable.name(), watch_.state(), cues_, options_.health_cues, scheduler().now());
+    return tooltip_text(services_.executable.name(), watch_.state(), cues_, options_.health_cues, scheduler().now(),
+                        options_.node_status);
 }
 
 std::vector<MenuEntry> ExtrasMonitor::tray_menu() {
@@ -192,10 +213,25 @@ std::vector<MenuEntry> ExtrasMonitor::tray_menu() {
         Control& button = main_[name];
         items.push_back({button.caption(), open && button.enabled(), [this, &button] { main_.post_click(button); }});
     }
+    if (options_.node_status) items.push_back({"Node...", true, [this] { open_node(); }});
     items.push_back({"Extras...", true, [this] { open_extras(); }});
     items.push_back({});
     items.push_back({"Quit", open, [this] { main_.post_close(); }});
     return items;
+}
+
+NodeWindow* ExtrasMonitor::node_window() const { return node_ && !node_->closed() ? node_.get() : nullptr; }
+
+void ExtrasMonitor::open_node() {
+    Control* none = nullptr;
+    scheduler().post_input(*this, none, "OpenNode", [this] {
+        if (!node_window()) {
+            auto window = std::make_unique<NodeWindow>(scheduler(), *this);
+            window->load();
+            node_ = std::move(window);
+        }
+        if (on_window_opened) on_window_opened(*node_);
+    });
 }
 
 ExtrasWindow* ExtrasMonitor::extras_window() const { return extras_ && !extras_->closed() ? extras_.get() : nullptr; }
@@ -210,7 +246,7 @@ void ExtrasMonitor::open_extras() {
             window->load();
             extras_ = std::move(window);
         }
-        if (on_extras_opened) on_extras_opened(*extras_);
+        if (on_window_opened) on_window_opened(*extras_);
     });
 }
 

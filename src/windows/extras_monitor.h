@@ -16,6 +16,7 @@
 #include "extras/extras_options.h"
 #include "extras/health.h"
 #include "extras/node_watch.h"
+#include "windows/node_probe.h"
 #include "model/window.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
@@ -31,6 +32,7 @@ namespace vqd {
 
 class MainWindow;
 class ExtrasWindow;
+class NodeWindow;
 
 // The bottom of a window's title band, in twips: the strip above the first
 // control the keyboard reaches (on the main window, its name in green on
@@ -62,6 +64,7 @@ public:
     std::optional<std::string> metrics_path_refusal(const std::string& path) const;
 
     const NodeState& node() const { return watch_.state(); }
+    NodeProbe& probe() { return probe_; }
     const Cues& cues() const { return cues_; }
     // The icon shows while it is wanted and the main window is open (hidden or not).
     bool tray_icon_wanted() const;
@@ -74,10 +77,15 @@ public:
     std::vector<MenuEntry> tray_menu();
 
     // Opens the Extras window through the scheduler (or brings the open one
-    // forward); the front end learns of it through on_extras_opened.
+    // forward); the front end learns of it through on_window_opened.
     void open_extras();
     ExtrasWindow* extras_window() const;
-    std::function<void(ExtrasWindow&)> on_extras_opened;
+    // The same for the Node window (offered while the node status is on).
+    void open_node();
+    NodeWindow* node_window() const;
+    // A window the additions opened (the Extras window, the Node window): the
+    // front end gives it a view.
+    std::function<void(Window&)> on_window_opened;
 
     // --- Handlers ---
     void EXTRAS_MONITOR_TIMER_Timer();
@@ -96,12 +104,14 @@ private:
     Desktop desktop_;
     MainWindow& main_;
     NodeWatch watch_;
+    NodeProbe probe_;
     ExtrasOptions options_;
     Cues cues_;
     Announcer announcer_;
     int main_observer_ = 0;
     bool metrics_due_ = false;
     std::unique_ptr<ExtrasWindow> extras_;
+    std::unique_ptr<NodeWindow> node_;
 };
 
 }  // namespace vqd

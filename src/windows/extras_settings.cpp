@@ -16,6 +16,7 @@ ExtrasOptions load_extras_options(const Settings& settings) {
     o.metrics_file = flag(settings, kMetricsFileKey);
     o.metrics_path = settings.extra(kMetricsPathKey, "");
     o.start_at_login = flag(settings, kStartAtLoginKey);
+    o.node_status = flag(settings, kNodeStatusKey);
     return o;
 }
 
@@ -26,7 +27,8 @@ void save_extras_options(Settings& settings, const ExtrasOptions& o) {
         .extra(kStaleMinutesKey, std::to_string(o.stale_minutes))
         .extra(kMetricsFileKey, o.metrics_file ? "1" : "0")
         .extra(kMetricsPathKey, o.metrics_path)
-        .extra(kStartAtLoginKey, o.start_at_login ? "1" : "0");
+        .extra(kStartAtLoginKey, o.start_at_login ? "1" : "0")
+        .extra(kNodeStatusKey, o.node_status ? "1" : "0");
     settings.save(batch);
 }
 

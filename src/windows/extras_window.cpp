@@ -10,7 +10,7 @@
 namespace vqd {
 
 namespace {
-constexpr Rect kClientArea{0, 0, 5415, 3435};
+constexpr Rect kClientArea{0, 0, 5415, 4815};
 // The frame around the client area, in twips, as a window of the program's
 // own kind draws it; the front end refits it to the real frame.
 constexpr int kFrameWidth = 120, kFrameHeight = 510;
@@ -38,6 +38,9 @@ void ExtrasWindow::load() {
     c["STALE_MINUTES_TEXTBOX"].set_text(std::to_string(o.stale_minutes));
     c["METRICS_FILE_TICKBOX"].set_value(o.metrics_file ? 1 : 0);
     c["METRICS_PATH_TEXTBOX"].set_text(o.metrics_path);
+    c["NODE_STATUS_TICKBOX"].set_value(o.node_status ? 1 : 0);
+    const std::string line = monitor_.probe().command_line();
+    c["NODE_STATUS_COMMAND_TEXTBOX"].set_text(line.empty() ? "(set the working folder in Settings first)" : line);
     // The session's start-up list, not the stored key: the user may have
     // removed or disabled the entry there since.
     try {
@@ -61,8 +64,13 @@ void ExtrasWindow::SAVE_BUTTON_Click() {
     o.metrics_file = c["METRICS_FILE_TICKBOX"].value() == 1;
     o.metrics_path = c["METRICS_PATH_TEXTBOX"].text();
     o.start_at_login = c["START_AT_LOGIN_TICKBOX"].value() == 1;
+    o.node_status = c["NODE_STATUS_TICKBOX"].value() == 1;
     if (o.metrics_file)
         if (auto refusal = monitor_.metrics_path_refusal(o.metrics_path)) throw std::invalid_argument(*refusal);
+    // Saved on, the node status's command file is written first: without it
+    // every poll would ask nothing, so a file that cannot be written keeps
+    // the option as it was.
+    if (o.node_status) monitor_.probe().write_batch_file();
     // The entry first: when it cannot be written the keys stay as they were.
     // When the keys then cannot be saved, the entry goes back to how it was.
     StartAtLogin& login = monitor_.desktop().start_at_login;

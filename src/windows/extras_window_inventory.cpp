@@ -24,8 +24,15 @@ constexpr ControlDesign kExtrasInventory[] = {
     {.name = "METRICS_PATH_LABEL", .kind = K::Label, .text = "Full path of the file (ending in .prom):",
      .rect = {480, 1860, 4695, 255}, .font = kLabelFont},
     {.name = "METRICS_PATH_TEXTBOX", .kind = K::TextBox, .text = "", .rect = {480, 2130, 4695, 375}, .tab_index = 5},
-    {.name = "SAVE_BUTTON", .kind = K::Button, .text = "Save", .rect = {2640, 2760, 1215, 435}, .tab_index = 6},
-    {.name = "CLOSE_BUTTON", .kind = K::Button, .text = "Close", .rect = {3960, 2760, 1215, 435}, .tab_index = 7},
+    {.name = "NODE_STATUS_TICKBOX", .kind = K::TickBox, .text = "Node status: synced, syncing, starting, reachable",
+     .rect = {240, 2700, 4935, 255},
+     .tooltip = "Each block count poll also asks the node's client for getblockchaininfo", .tab_index = 6},
+    {.name = "NODE_STATUS_COMMAND_LABEL", .kind = K::Label, .text = "Its command line (DAZ-ER-NODE.BAT):",
+     .rect = {480, 3060, 4695, 255}, .font = kLabelFont},
+    {.name = "NODE_STATUS_COMMAND_TEXTBOX", .kind = K::TextBox, .text = "", .rect = {480, 3330, 4695, 615},
+     .back = colours::light_grey, .locked = true, .multiline = true, .tab_index = 7},
+    {.name = "SAVE_BUTTON", .kind = K::Button, .text = "Save", .rect = {2640, 4140, 1215, 435}, .tab_index = 8},
+    {.name = "CLOSE_BUTTON", .kind = K::Button, .text = "Close", .rect = {3960, 4140, 1215, 435}, .tab_index = 9},
 };
 }  // namespace
 

@@ -1,6 +1,12 @@
 #include "windows/settings_window.h"
 
+#include "extras/extras_options.h"
 #include "windows/main_window.h"
+
+#include <functional>
+
+#include <stdexcept>
+#include <vector>
 
 namespace vqd {
 
@@ -50,6 +56,8 @@ constexpr CommandTail kStopTail{"STOP_CMD_TEXTBOX", {}};
 constexpr CommandTail kGbcTail{"GBC_ARROW_TEXTBOX", kGbcLog};
 constexpr CommandTail kGccTail{"GCC_ARROW_TEXTBOX", kGccLog};
 
+using TextOf = std::function<std::string(std::string_view box)>;
+
 std::string as_one_word(std::string text) {
     // sh and cmd.exe both end a word at a blank; inside double quotes they
     // (and the client's own argument parser) keep it as one. A path without a
@@ -60,19 +68,46 @@ std::string as_one_word(std::string text) {
 }
 
 // The texts of a list of boxes, one after the other.
-std::string join_texts(const Window& window, std::span<const std::string_view> boxes) {
+std::string join_texts(const TextOf& text_of, std::span<const std::string_view> boxes) {
     std::string line;
-    for (auto box : boxes) line += window[box].text();
+    for (auto box : boxes) line += text_of(box);
+    return line;
+}
+
+std::string compose_from(const TextOf& text_of, std::string_view before_log, const std::string* log) {
+    std::string line = join_texts(text_of, kClientProgram) + as_one_word(join_texts(text_of, kConfPath)) +
+                       join_texts(text_of, kDaemonPiece) + std::string(before_log);
+    if (log) line += as_one_word(*log);
     return line;
 }
 
 std::string compose_line(const Window& w, const CommandTail& tail) {
-    std::string line = join_texts(w, kClientProgram) + as_one_word(join_texts(w, kConfPath)) +
-                       join_texts(w, kDaemonPiece) + w[tail.before_log].text();
-    if (!tail.log.empty()) line += as_one_word(join_texts(w, tail.log));
-    return line;
+    const TextOf text_of = [&w](std::string_view box) { return w[box].text(); };
+    if (tail.log.empty()) return compose_from(text_of, w[tail.before_log].text(), nullptr);
+    const std::string log = join_texts(text_of, tail.log);
+    return compose_from(text_of, w[tail.before_log].text(), &log);
 }
 }  // namespace
+
+std::string compose_node_status_line(const Settings& stored, std::string_view separator, const std::string& log) {
+    // The fixed pieces as the window is designed with them, the fields as
+    // stored, and the daemon piece as the two stored ticks set it.
+    const int daemon = stored.tick("DASH_DAEMON_TICKBOX"), no_daemon = stored.tick("DISABLE_DAEMON_TICKBOX");
+    const TextOf text_of = [&](std::string_view box) -> std::string {
+        if (box == "BACKSLASH_TEXTBOX") return std::string(separator);
+        if (box == "DASH_DISABLE_DAEMON_EQUALS_TEXTBOX")
+            return daemon != 1 ? "" : no_daemon == 1 ? " -daemon=0" : " -daemon=1";
+        for (const ControlDesign& d : SettingsWindow::inventory())
+            if (d.name == box && !d.visible) return std::string(d.text);
+        return stored.text(box);
+    };
+    return compose_from(text_of, kNodeStatusCommand, &log) + std::string(kNodeStatusErrors);
+}
+
+std::string SettingsWindow::compose_node_status_command(const std::string& log) const {
+    const TextOf text_of = [this](std::string_view box) { return (*this)[box].text(); };
+    return compose_from(text_of, kNodeStatusCommand, &log) + std::string(kNodeStatusErrors);
+}
 
 SettingsWindow::SettingsWindow(Scheduler& scheduler, Services services, MainWindow& main)
     : Window("VQ_CLI_UI_SETTINGS", scheduler, inventory(), Rect{0, 0, 12015, 10260}),
@@ -225,6 +260,19 @@ void SettingsWindow::CLI_GCC_BAT_COMMAND_TIMER_Timer() {
     (*this)["VQCLI_GCC_COMMAND_TEXTBOX"].set_text(compose_gcc_command());
 }
 
+// With the node status on, its command file follows the three into the
+// working folder, so that one save keeps all four lines alike.
+void SettingsWindow::write_node_status_file() {
+    if (settings_.extra(kNodeStatusKey, "0") != "1") return;
+    const std::string log = full_path_of(kNodeStatusLog);
+    services_.files.write_line(full_path_of(kNodeStatusBatchFile), compose_node_status_command(log));
+}
+
+std::string SettingsWindow::full_path_of(std::string_view file_name) const {
+    const auto& c = *this;
+    return c["VQ_CLI_UI_LOCATION_TEXTBOX"].text() + c["BACKSLASH_TEXTBOX"].text() + std::string(file_name);
+}
+
 void SettingsWindow::derive_bat_paths() {
     for (const auto& p : kBatchFiles) (*this)[p.full_path_box].set_text(full_path(p.file_name_box));
 }
@@ -245,7 +293,19 @@ void SettingsWindow::SAVE_BATS_BUTTON_Click() {
     // there, leaving the files already written as they are.
     for (std::size_t i = 0; i < kBatchFiles.size(); ++i)
         services_.files.write_line(c[kBatchFiles[i].full_path_box].text(), lines[i]);
+    write_node_status_file();
     c["CLOSE_BUTTON"].set_caption("Close");
+    // Written as asked; but the main window will refuse to run files another
+    // account could change, and the user should learn that now, not at the
+    // next poll.
+    std::vector<std::string> refused;
+    for (const auto& p : kBatchFiles)
+        if (auto why = services_.runner.refusal(c[p.full_path_box].text())) refused.push_back(*why);
+    if (!refused.empty()) {
+        std::string message = "the batch files were written but will not be run there: " + refused.front();
+        if (refused.size() > 1) message += " (and " + std::to_string(refused.size() - 1) + " more like it)";
+        throw std::runtime_error(message);
+    }
     if (setup_sound) set_status(saved_note(true, c["VQ_CLI_UI_LOCATION_TEXTBOX"].text()), StatusTone::Note);
 }
 

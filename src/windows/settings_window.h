@@ -24,6 +24,17 @@ class MainWindow;
 inline constexpr std::string_view kCreatorCreditLine = "By the VQ-DAZ-ER developers";
 inline constexpr std::string_view kCreatorContactLine = "Contact: the VQ-DAZ-ER developers";
 
+// The node status's command file: one more line by the same rule as the
+// three batch files, asking for the chain's state, whose redirection also
+// takes the client's error stream so that its complaints are read. It lies
+// in the working folder, beside the block count's batch file.
+inline constexpr std::string_view kNodeStatusBatchFile = "DAZ-ER-NODE.BAT";
+inline constexpr std::string_view kNodeStatusLog = "DAZ-ER-NODE.LOG";
+inline constexpr std::string_view kNodeStatusCommand = " getblockchaininfo > ";
+inline constexpr std::string_view kNodeStatusErrors = " 2>&1";
+// The line from the configuration as stored, writing its log to `log`.
+std::string compose_node_status_line(const Settings& stored, std::string_view separator, const std::string& log);
+
 class SettingsWindow final : public Window {
 public:
     SettingsWindow(Scheduler& scheduler, Services services, MainWindow& main);
@@ -51,6 +62,8 @@ public:
     std::string compose_stop_command() const;
     std::string compose_gbc_command() const;
     std::string compose_gcc_command() const;
+    // The node status's line as the current field texts compose it.
+    std::string compose_node_status_command(const std::string& log) const;
     // Working folder, separator and the file name held by `file_name_box`.
     std::string full_path(std::string_view file_name_box) const;
 
@@ -62,6 +75,8 @@ private:
     SetupFields setup_fields() const;
     bool report_setup_problems();
     void derive_bat_paths();
+    void write_node_status_file();
+    std::string full_path_of(std::string_view file_name) const;
 
     Services services_;
     MainWindow& main_;

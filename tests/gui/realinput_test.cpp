@@ -5,11 +5,19 @@
 // must reach its handler after the wait, exactly once. The same holds for
 // STOP clicked inside the poll of a run's settling phase; a settings window
 // stays above an always-on-top main window; a window stored off every screen
-// opens on it, on one screen and on two monitors under a window manager.
+// opens on it, on one screen and on two monitors under a window manager. The
+// title band's menu takes the keys while the window keeps itself on top.
 #include "gui_support.h"
+
+#include "frontend/qt/tray.h"
+#include "frontend/qt/view_host.h"
+#include "platform/fake/fake_desktop.h"
+#include "windows/extras_monitor.h"
+#include "windows/extras_window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -270,6 +278,64 @@ TEST_F(RealInputTest, AWindowStoredOffEveryScreenOpensWhollyOnTheScreenAndKeepsI
     EXPECT_EQ(stored("SETTINGS-Left"), 1500);
     EXPECT_EQ(stored("SETTINGS-Top"), 3000);
 }
+
+// The title band's menu, opened by a real right click while Always On Top is
+// on (the default, so also whenever the settings could not be read), then
+// worked with the keyboard: it stays above the window through the on-top
+// ticks and takes the keys, with a window manager or without one. Up, Up,
+// Return is Quit, then Extras...: the Extras window opens, the program goes on.
+class TitleBandMenu : public RealInputTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TitleBandMenu, StaysAboveTheWindowOnTopAndTakesTheKeys) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run under tests/xvfb.sh)";
+    Openbox openbox;
+    if (GetParam())
+        if (const std::string why = openbox.start(); !why.empty()) GTEST_SKIP() << why;
+    real_topmost = true;
+    store("AlwaysOnTopTimer_TICKBOX", "1");
+    start();
+    fake::Notifier notifier;
+    fake::StartAtLogin start_at_login;
+    qt::TrayIcon tray;
+    ExtrasMonitor monitor(scheduler, platform.services(), Desktop{tray, notifier, start_at_login}, *main);
+    qt::ViewHost windows(scheduler);
+    bool extras_opened = false;
+    monitor.on_window_opened = [&](Window& w) {
+        extras_opened = dynamic_cast<ExtrasWindow*>(&w) != nullptr;
+        windows.open(w);
+    };
+    monitor.start();
+    QWidget* window = view->window();
+    QTest::qWait(1000);  // mapped, and under openbox framed
+
+    const QPoint band = window->mapToGlobal(QPoint(window->width() / 2, 8));
+    QProcess::execute("xdotool", {"mousemove", QString::number(band.x()), QString::number(band.y()), "click", "3"});
+    ASSERT_TRUE(wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000)) << "no menu";
+    QWidget* menu = QApplication::activePopupWidget();
+    // What the screen shows where the menu is, against the menu itself.
+    const auto menu_on_top = [&] {
+        const QImage shown = screen_at(menu), own = menu->grab().toImage().convertToFormat(shown.format());
+        if (shown.size() != own.size()) return false;
+        int same = 0;
+        for (int y = 0; y < own.height(); y += 2)
+            for (int x = 0; x < own.width(); x += 2) same += shown.pixel(x, y) == own.pixel(x, y);
+        return same * 4 > own.width() * own.height() * 9 / 10;
+    };
+    QTest::qWait(2500);  // two on-top ticks
+    EXPECT_TRUE(menu_on_top()) << "the menu went under the window before any key";
+    QProcess::execute("xdotool", {"key", "Up"});
+    QTest::qWait(2500);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu) << "the first key closed the menu";
+    EXPECT_TRUE(menu->isVisible() && menu_on_top()) << "the menu went under the window after the first key";
+    QProcess::execute("xdotool", {"key", "Up", "Return"});
+    EXPECT_TRUE(wait_until([&] { return extras_opened; }, 3000)) << "Up, Up, Return did not open the Extras window";
+    EXPECT_FALSE(main->closed());
+    QProcess::execute("import", {"-window", "root", shot_path(GetParam() ? "realinput-menu-openbox.png"
+                                                                          : "realinput-menu-no-wm.png")});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, TitleBandMenu, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
 
 // Two monitors under openbox (gui_realinput_two_monitors). openbox's placement
 // may report a passing position, now and then late, which is no move of the

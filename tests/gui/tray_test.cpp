@@ -74,7 +74,7 @@ protected:
         monitor = std::make_unique<ExtrasMonitor>(scheduler, platform.services(),
                                                   Desktop{*tray, notifier, start_at_login}, *main);
         windows = std::make_unique<qt::ViewHost>(scheduler);
-        monitor->on_extras_opened = [this](ExtrasWindow& w) { windows->open(w); };
+        monitor->on_window_opened = [this](Window& w) { windows->open(w); };
         monitor->start();
     }
     // Docked: the icon's window sits inside trayer's panel, at the screen's right edge.

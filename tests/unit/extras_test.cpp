@@ -498,7 +498,7 @@ TEST_F(Extras, ARightClickOnTheTitleBandOffersTheTrayMenuThere) {
 TEST_F(Extras, TheExtrasWindowSavesOnlyValidOptionsAndAppliesThem) {
     start_all();
     ExtrasWindow* opened = nullptr;
-    monitor->on_extras_opened = [&](ExtrasWindow& w) { opened = &w; };
+    monitor->on_window_opened = [&](Window& w) { opened = dynamic_cast<ExtrasWindow*>(&w); };
     monitor->open_extras();
     scheduler.run_due();
     ASSERT_NE(opened, nullptr);
@@ -532,7 +532,7 @@ TEST_F(Extras, TheExtrasWindowRefusesAMetricsPathThatIsRelativeOrAFileOfTheProgr
                            {"the error log", "/home/u/.config/VQ-DAZ-ER/VQ-DAZ-ER-errors.log"}};
     start_all();
     ExtrasWindow* opened = nullptr;
-    monitor->on_extras_opened = [&](ExtrasWindow& w) { opened = &w; };
+    monitor->on_window_opened = [&](Window& w) { opened = dynamic_cast<ExtrasWindow*>(&w); };
     auto save_metrics = [&](const std::string& path) -> ExtrasWindow& {
         opened = nullptr;
         monitor->open_extras();
@@ -576,7 +576,7 @@ TEST_F(Extras, TheExtrasWindowRefusesAMetricsPathThatIsRelativeOrAFileOfTheProgr
 TEST_F(Extras, TheStartAtLoginTickShowsTheRealStateAndSaveWritesTheEntryBeforeTheKey) {
     start_all();
     ExtrasWindow* opened = nullptr;
-    monitor->on_extras_opened = [&](ExtrasWindow& w) { opened = &w; };
+    monitor->on_window_opened = [&](Window& w) { opened = dynamic_cast<ExtrasWindow*>(&w); };
     auto open = [&]() -> ExtrasWindow& {
         opened = nullptr;
         monitor->open_extras();

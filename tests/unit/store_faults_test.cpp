@@ -28,7 +28,7 @@ protected:
     // The Extras window with the metrics file ticked on, saved.
     ExtrasWindow& save_extras() {
         ExtrasWindow* opened = nullptr;
-        monitor->on_extras_opened = [&](ExtrasWindow& w) { opened = &w; };
+        monitor->on_window_opened = [&](Window& w) { opened = dynamic_cast<ExtrasWindow*>(&w); };
         monitor->open_extras();
         scheduler.run_due();
         EXPECT_NE(opened, nullptr);
@@ -173,13 +173,14 @@ TEST_F(StoreSaves, AutoCloseWithSettingsOpenSavesTheMainWindowWhenTheSettingsPos
     }
 }
 
-TEST_F(StoreExtras, TheExtrasWindowSavesItsSixKeysInOneWrite) {
+TEST_F(StoreExtras, TheExtrasWindowSavesItsSevenKeysInOneWrite) {
     start_all();
     EXPECT_TRUE(save_extras().closed());
     ASSERT_EQ(platform.store.batches.size(), 1u);
     EXPECT_EQ(platform.store.batches[0],
               (std::vector<std::string>{"Extras.TrayIconOff", "Extras.HealthCues", "Extras.StaleMinutes",
-                                        "Extras.MetricsFile", "Extras.MetricsPath", "Extras.StartAtLogin"}));
+                                        "Extras.MetricsFile", "Extras.MetricsPath", "Extras.StartAtLogin",
+                                        "Extras.NodeStatus"}));
     EXPECT_EQ(stored("Extras.MetricsPath"), "/srv/textfile/node.prom");
 }
 

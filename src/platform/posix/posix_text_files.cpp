@@ -46,14 +46,14 @@ void PosixTextFiles::write_whole(const std::string& path, const std::string& byt
     posix::write_file_whole(path, bytes);
 }
 
-std::string PosixTextFiles::read_whole(const std::string& path) {
+std::string PosixTextFiles::read_whole(const std::string& path, std::size_t limit) {
     // Non-blocking, so a FIFO with no writer does not hold the handler forever.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) throw PlatformError("read file", path, std::strerror(errno));
     // Read to the end rather than trusting the size: the client may still be
     // writing, and files under /proc report no size at all. One byte past the
     // limit is enough to know the file is too long.
-    std::string content(kReadLimit + 1, '\0');
+    std::string content(limit + 1, '\0');
     std::size_t got = 0;
     while (got < content.size()) {
         const ssize_t n = ::read(fd.get(), content.data() + got, content.size() - got);
@@ -63,8 +63,9 @@ std::string PosixTextFiles::read_whole(const std::string& path) {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got > kReadLimit)
-        throw PlatformError("read file", path, "longer than 32767 bytes, more than one read can take");
+    if (got > limit)
+        throw PlatformError("read file", path,
+                            "longer than " + std::to_string(limit) + " bytes, more than one read can take");
     content.resize(got);
     return content;
 }

@@ -10,11 +10,9 @@ namespace vqd {
 
 class PosixTextFiles final : public TextFiles {
 public:
-    static constexpr std::size_t kReadLimit = 32767;
-
     void write_line(const std::string& path, const std::string& line) override;
     void write_whole(const std::string& path, const std::string& bytes) override;
-    std::string read_whole(const std::string& path) override;
+    std::string read_whole(const std::string& path, std::size_t limit = kLogReadLimit) override;
     bool is_absolute(const std::string& path) const override;
     bool same_file(const std::string& a, const std::string& b) const override;
     PathKind path_kind(const std::string& path) const override;

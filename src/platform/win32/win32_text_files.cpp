@@ -12,7 +12,6 @@ namespace vqd {
 
 namespace {
 
-constexpr LONGLONG kLongestReadable = 32767;  // the reader's length is a signed 16-bit count
 
 // Where the path starts inside an unquoted word: after a redirection sign or
 // after the "=" of an option.
@@ -192,7 +191,7 @@ void Win32TextFiles::write_whole(const std::string& path, const std::string& byt
     replace_whole_file(path, bytes);
 }
 
-std::string Win32TextFiles::read_whole(const std::string& path) {
+std::string Win32TextFiles::read_whole(const std::string& path, std::size_t limit) {
     // The client may still hold the log open for writing: share everything.
     HANDLE file = CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -204,10 +203,11 @@ std::string Win32TextFiles::read_whole(const std::string& path) {
         CloseHandle(file);
         throw PlatformError("read file", path, reason);
     }
-    if (size.QuadPart > kLongestReadable) {
+    if (size.QuadPart > LONGLONG(limit)) {
         CloseHandle(file);
         throw PlatformError("read file", path,
-                            "the file is " + std::to_string(size.QuadPart) + " bytes long, longer than 32767 bytes");
+                            "the file is " + std::to_string(size.QuadPart) + " bytes long, longer than " +
+                                std::to_string(limit) + " bytes");
     }
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;

@@ -36,7 +36,7 @@ public:
 
     void write_line(const std::string& path, const std::string& line) override;
     void write_whole(const std::string& path, const std::string& bytes) override;
-    std::string read_whole(const std::string& path) override;
+    std::string read_whole(const std::string& path, std::size_t limit = kLogReadLimit) override;
     bool is_absolute(const std::string& path) const override;
     // By volume and file index when both exist, else by full path (the
     // system's own GetFullPathName) without regard to letter case.
