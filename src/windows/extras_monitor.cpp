@@ -22,6 +22,23 @@ int title_band_bottom_twips(const Window& window) {
     return bottom;
 }
 
+TrayPicture tray_picture(const NodeState& node, bool cue_raised, bool node_status_on) {
+    if (cue_raised) return TrayPicture::Cue;
+    if (!node_status_on) return TrayPicture::Plain;
+    if (node.chain) {
+        switch (node.chain->condition) {
+            case NodeCondition::Synced: return TrayPicture::Synced;
+            case NodeCondition::Syncing: return TrayPicture::Syncing;
+            case NodeCondition::Starting: return TrayPicture::Starting;
+            case NodeCondition::Unreachable: return TrayPicture::Unreachable;
+            case NodeCondition::Other:
+            case NodeCondition::Unknown: break;
+        }
+    }
+    if (node.client_running == false) return TrayPicture::ClientNotRunning;
+    return TrayPicture::Plain;
+}
+
 std::span<const ControlDesign> ExtrasMonitor::inventory() { return kMonitorInventory; }
 
 ExtrasMonitor::ExtrasMonitor(Scheduler& scheduler, Services services, Desktop desktop, MainWindow& main)
@@ -175,7 +192,7 @@ void ExtrasMonitor::refresh_tray() {
         if (tray.shown()) tray.hide();
         return;
     }
-    tray.show(cue_raised() ? TrayPicture::Cue : TrayPicture::Plain, tooltip());
+    tray.show(tray_picture(watch_.state(), cue_raised(), options_.node_status), tooltip());
 }
 
 void ExtrasMonitor::toggle_main_window() {

@@ -39,6 +39,11 @@ class NodeWindow;
 // black), where a right click offers the tray's menu.
 int title_band_bottom_twips(const Window& window);
 
+// The icon's picture: a raised cue first (it wants attention), then what the
+// node last said of itself (node status on), then a client not running; the
+// program's own icon otherwise.
+TrayPicture tray_picture(const NodeState& node, bool cue_raised, bool node_status_on);
+
 class ExtrasMonitor final : public Window {
 public:
     ExtrasMonitor(Scheduler& scheduler, Services services, Desktop desktop, MainWindow& main);

@@ -10,6 +10,7 @@
 #include "windows/extras_settings.h"
 #include "windows/extras_monitor.h"
 #include "windows/extras_window.h"
+#include "windows/node_window.h"
 
 #include <clocale>
 #include <ostream>
@@ -115,6 +116,73 @@ TEST_F(Extras, PollsAndTheWatcherAreReadFromTheMainWindow) {
     advance(10000);
     EXPECT_EQ(monitor->node().block_read_at, 36000);
     EXPECT_EQ(monitor->node().block_changed_at, 7000);
+}
+
+// The node status end to end on the fakes: its command file runs with the
+// block poll and is read with its log, the answer reaches the icon, the menu
+// and the history file, and the file's line follows the stored configuration.
+TEST_F(Extras, TheNodeStatusRunsWithTheBlockPollAndKeepsItsAnswerInTheHistory) {
+    const std::string node_bat = "C:\\VQ\\DAZ-ER-NODE.BAT", node_log = "C:\\VQ\\DAZ-ER-NODE.LOG";
+    const std::string history = "C:\\Users\\me\\VQ-DAZ-ER\\VQ-DAZ-ER-history.csv";
+    configure_files();
+    platform.errors.where = "C:\\Users\\me\\VQ-DAZ-ER\\VQ-DAZ-ER-errors.log";
+    put("CLI_LOCATION_TEXTBOX", "C:\\LTC");
+    put("CLI_NAME_TEXTBOX", "litecoin-cli.exe");
+    put("CONF_LOCATION_TEXTBOX", "C:\\LTC data\\litecoin.conf");
+    std::string answer = R"({"chain":"regtest","blocks":812345,"headers":812345,"mediantime":1765620000,)"
+                         R"("verificationprogress":1,"initialblockdownload":false})";
+    auto own = platform.runner.on_run;
+    platform.runner.on_run = [&, own](const std::string& line) {
+        own(line);
+        if (line == node_bat) platform.files.content[node_log] = answer;
+    };
+    start_all();
+    EXPECT_EQ(menu_captions(), (std::vector<std::string>{"Hide", "", "G-B-C", "G-C-C", "START", "Extras...", "", "Quit"}))
+        << "no Node window while the node status is off";
+
+    // Saved on: the command file is written at once, by the three files' rule.
+    monitor->open_extras();
+    scheduler.run_due();
+    ExtrasWindow& extras = *monitor->extras_window();
+    extras.post_click(extras["NODE_STATUS_TICKBOX"]);
+    extras.post_click(extras["SAVE_BUTTON"]);
+    scheduler.run_due();
+    ASSERT_TRUE(extras.closed()) << extras.status();
+    EXPECT_EQ(platform.files.content[node_bat],
+              "call \"C:\\LTC\\litecoin-cli.exe\" -conf=\"C:\\LTC data\\litecoin.conf\" getblockchaininfo > "
+              "C:\\VQ\\DAZ-ER-NODE.LOG 2>&1\r\n");
+
+    advance_to(1000);
+    click("GETBLOCKCOUNT_BUTTON");
+    advance(9000);
+    // Started with the block count's file, read with its log: no wait of its own.
+    EXPECT_EQ(runs_of(node_bat), std::vector<std::int64_t>{3000});
+    ASSERT_TRUE(monitor->node().chain.has_value());
+    EXPECT_EQ(monitor->node().chain->condition, NodeCondition::Synced);
+    EXPECT_EQ(monitor->node().chain_read_at, 7000);
+    EXPECT_EQ(desktop.tray.picture, TrayPicture::Synced);
+    EXPECT_EQ(menu_captions()[5], "Node...");
+    ASSERT_TRUE(platform.files.content.count(history));
+    const auto rows = parse_history(platform.files.content[history]);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].blocks, 812345);
+    EXPECT_EQ(rows[0].condition, NodeCondition::Synced);
+
+    // A starting node; and a history that cannot be written is told once, the polls going on.
+    answer = "error code: -28\nerror message:\nVerifying blocks...\n";
+    platform.files.unwritable.insert(history);
+    for (int i = 0; i < 2; ++i) {
+        advance(10000);
+        click("GETBLOCKCOUNT_BUTTON");
+        advance(10000);
+    }
+    EXPECT_EQ(runs_of(node_bat).size(), 3u);
+    EXPECT_EQ(monitor->node().chain->condition, NodeCondition::Starting);
+    EXPECT_EQ(desktop.tray.picture, TrayPicture::Starting);
+    EXPECT_EQ(monitor->probe().history().size(), 3u);
+    EXPECT_EQ(std::count_if(platform.errors.messages.begin(), platform.errors.messages.end(),
+                            [](const std::string& m) { return m.find("history") != std::string::npos; }),
+              1);
 }
 
 TEST_F(Extras, AStaleTipIsRaisedAfterTheChosenMinutesOfTheLoopAndClearedByANewCount) {
