@@ -60,9 +60,11 @@ public:
         std::int64_t at;  // clock time, when a clock was given
     };
     void run(const std::string& command_line, WindowStyle style) override;
+    std::optional<std::string> refusal(const std::string& path) const override;
 
     std::vector<Run> runs;
     std::set<std::string> failing;      // lines that cannot be started
+    std::map<std::string, std::string> changeable;  // batch file -> what lets others change it
     bool fail_empty = true;             // an empty line fails, as on the real platforms
     std::function<std::int64_t()> clock;
     std::function<void(const std::string&)> on_run;  // side effects: write a log, start a "process"
@@ -81,7 +83,7 @@ public:
     explicit Files(std::string line_end = "\r\n") : eol(std::move(line_end)) {}
     void write_line(const std::string& path, const std::string& line) override;
     void write_whole(const std::string& path, const std::string& bytes) override;
-    std::string read_whole(const std::string& path) override;
+    std::string read_whole(const std::string& path, std::size_t limit = kLogReadLimit) override;
     // Absolute in either platform's way ("/x", "C:\x", "\\server\share");
     // the same file when the paths are equal after "." and ".." are resolved,
     // or when `aliases` says so.
@@ -109,9 +111,10 @@ public:
 class Errors final : public ErrorLog {
 public:
     void record(const std::string& message) override { messages.push_back(message); }
-    std::string location() const override { return "(memory)"; }
+    std::string location() const override { return where; }
     std::vector<std::pair<std::string, std::string>> own_files() const override { return own; }
     std::vector<std::string> messages;
+    std::string where = "(memory)";
     std::vector<std::pair<std::string, std::string>> own;  // what, path
 };
 
