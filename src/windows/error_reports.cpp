@@ -114,6 +114,9 @@ Cause cause_of_write(const PlatformError& e, const TextFiles& files, std::string
 // The run of a poll's or the stop's command file.
 Cause cause_of_run(const PlatformError& e, const TextFiles& files) {
     if (e.subject().empty()) return {"no command file is configured yet", {}};
+    if (e.reason().starts_with(kChangeableByOthers))
+        return {e.subject() + " " + e.reason(), "Choose a folder of your own in Settings, then press Save To Registry and "
+                                                "Save To .BAT Files."};
     if (files.path_kind(e.subject()) == PathKind::Missing)
         return {"its command file " + e.subject() + " is not there (" + e.reason() + ")",
                 "Open Settings and press Save To Registry and Save To .BAT Files."};

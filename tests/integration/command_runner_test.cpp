@@ -2,6 +2,7 @@
 #include "helpers.h"
 
 #include "platform/failure.h"
+#include "platform/posix/file_trust.h"
 #include "platform/posix/posix_command_runner.h"
 #include "platform/posix/posix_process_counter.h"
 #include "platform/posix/posix_text_files.h"
@@ -69,6 +70,115 @@ TEST_F(CommandRunnerTest, ImpossibleLinesFailAtOnce) {
     fs::create_directories(client.work / "folder.bat");
     EXPECT_THROW(runner.run((client.work / "folder.bat").string(), WindowStyle::Hidden), PlatformError);
     EXPECT_EQ(client.calls(), 0);
+}
+
+// The rule itself, on stat results the test makes up: no root, no other
+// account needed. The running user is uid 1000; 1001 is another account.
+TEST(FileTrust, OnlyTheUserAndRootMayChangeACommandFileOrItsFolder) {
+    using posix::AclEntry;
+    using posix::Inode;
+    using Tag = AclEntry::Tag;
+    const posix::NameOf name = [](bool group, unsigned id) { return (group ? "g" : "u") + std::to_string(id); };
+    const Inode own_file{1000, S_IFREG | 0644}, own_folder{1000, S_IFDIR | 0755};
+    const auto file = [](unsigned owner, unsigned mode, std::vector<AclEntry> acl = {}) {
+        return Inode{owner, S_IFREG | mode, std::move(acl), 50};
+    };
+    const auto folder = [](unsigned owner, unsigned mode, std::vector<AclEntry> acl = {}) {
+        return Inode{owner, S_IFDIR | mode, std::move(acl), 50};
+    };
+    const std::vector<AclEntry> acl_base{{Tag::Owner, 0, true}, {Tag::OwningGroup, 0, false}, {Tag::Others, 0, false}};
+    const auto with = [&](std::vector<AclEntry> more) {
+        auto all = acl_base;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        Inode file, folder;
+        unsigned me;
+        const char* refusal;  // "" when the file may run
+    } cases[] = {
+        {"own file, own folder", own_file, own_folder, 1000, ""},
+        {"root's file in root's folder", file(0, 0755), folder(0, 0755), 1000, ""},
+        {"own file in a shared sticky folder", own_file, folder(0, 01777), 1000, ""},
+        {"a folder others may write", own_file, folder(1000, 0777), 1000,
+         "its folder is writable by everyone (0777); use a folder of your own"},
+        {"a folder its group may write", own_file, folder(1000, 0775), 1000,
+         "its folder is writable by its group g50 (0775); use a folder of your own"},
+        {"another account's sticky folder", own_file, folder(1001, 01777), 1000,
+         "its folder belongs to u1001; use a folder of your own"},
+        {"another account's folder", own_file, folder(1001, 0755), 1000,
+         "its folder belongs to u1001; use a folder of your own"},
+        {"a file others may write", file(1000, 0666), own_folder, 1000,
+         "it is writable by everyone (0666); let only yourself write it"},
+        {"a file its group may write", file(1000, 0664), own_folder, 1000,
+         "it is writable by its group g50 (0664); let only yourself write it"},
+        {"another account's file in a sticky folder", file(1001, 0644), folder(0, 01777), 1000,
+         "it belongs to u1001; use a folder of your own"},
+        {"the user's file, run by root", own_file, folder(0, 0755), 0, "it belongs to u1000; use a folder of your own"},
+        {"not a regular file", Inode{1000, S_IFIFO | 0600}, own_folder, 1000,
+         "it is not a regular file; use a folder of your own"},
+        {"the user's link", Inode{1000, S_IFLNK | 0777}, own_folder, 1000, ""},
+        {"another account's link", Inode{1001, S_IFLNK | 0777}, own_folder, 1000,
+         "it is a symbolic link belonging to u1001; use a folder of your own"},
+        {"a folder's access list lets another user write", own_file,
+         folder(1000, 0775, with({{Tag::User, 1001, true}, {Tag::Mask, 0, true}})), 1000,
+         "its folder is writable by u1001 through its access list; use a folder of your own"},
+        {"a file's access list lets a group write", file(1000, 0664, with({{Tag::Group, 7, true}, {Tag::Mask, 0, true}})),
+         own_folder, 1000, "it is writable by the group g7 through its access list; let only yourself write it"},
+        {"the mask takes the write away", own_file,
+         folder(1000, 0755, with({{Tag::User, 1001, true}, {Tag::Group, 7, true}, {Tag::Mask, 0, false}})), 1000, ""},
+        {"an entry for the user or root alone", own_file,
+         folder(1000, 0775, with({{Tag::User, 1000, true}, {Tag::User, 0, true}, {Tag::Mask, 0, true}})), 1000, ""},
+        {"an access list that lets others write", own_file, folder(1000, 0757, {{Tag::Others, 0, true}}), 1000,
+         "its folder is writable by everyone (0757); use a folder of your own"},
+    };
+    for (const auto& c : cases) {
+        const auto got = posix::others_may_change(c.file, c.folder, c.me, name);
+        EXPECT_EQ(got.value_or(""), c.refusal) << c.name;
+    }
+}
+
+// The same rule on a real disk, through the runner: refused files never run.
+TEST_F(CommandRunnerTest, ABatchFileOthersCouldChangeIsRefusedAndNeverRuns) {
+    client.configure("blocks=7\n");
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directories(shared);
+    const std::string log = (shared / "DAZ-ER-GBC.LOG").string();
+    const std::string bat = (shared / "DAZ-ER-GBC.BAT").string();
+    files.write_line(bat, client.line("getblockcount", log));
+    const auto refused = [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        try {
+            runner.run(bat, WindowStyle::Hidden);
+            ADD_FAILURE() << "run";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.reason(), "can be changed by other accounts: " + fault);
+        }
+        EXPECT_EQ(runner.refusal(bat), bat + " can be changed by other accounts: " + fault);
+    };
+    ::chmod(shared.c_str(), 0777);
+    refused("its folder is writable by everyone (0777); use a folder of your own");
+    ::chmod(shared.c_str(), 0755);
+    ::chmod(bat.c_str(), 0666);
+    refused("it is writable by everyone (0666); let only yourself write it");
+    ::chmod(bat.c_str(), 0644);
+    if (std::system(("setfacl -m u:nobody:rwx '" + shared.string() + "' 2>/dev/null").c_str()) == 0)
+        refused("its folder is writable by nobody through its access list; use a folder of your own");
+    else
+        ADD_FAILURE() << "setfacl (package acl) is needed";
+    // Through a link of the user's own, the file it leads to is judged.
+    const std::string link = (client.work / "GBC-LINK.BAT").string();
+    ASSERT_EQ(::symlink(bat.c_str(), link.c_str()), 0);
+    EXPECT_EQ(runner.refusal(link).value_or(""),
+              link + " can be changed by other accounts: its link leads to " + bat +
+                  ", and its folder is writable by nobody through its access list; use a folder of your own");
+    EXPECT_EQ(client.calls(), 0);
+    std::system(("setfacl -b '" + shared.string() + "'").c_str());
+    ::chmod(shared.c_str(), 01777);  // shared, but nobody else may replace the user's file
+    EXPECT_EQ(runner.refusal(link), std::nullopt);
+    runner.run(link, WindowStyle::Hidden);
+    EXPECT_TRUE(eventually([&] { return slurp(log) == "7\n"; }, std::chrono::seconds(5))) << slurp(log);
 }
 
 // One line of /proc/PID/status, such as "SigBlk:\t0000000000000000".

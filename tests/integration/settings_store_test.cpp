@@ -6,6 +6,11 @@
 #include "platform/posix/posix_settings_store.h"
 #include "windows/settings.h"
 
+#include <QLockFile>
+#include <QString>
+
+#include <future>
+
 namespace vqd::it {
 namespace {
 
@@ -172,6 +177,23 @@ TEST_F(SettingsStoreTest, TwoProcessesSavingAtOnceKeepEveryKey) {
     for (const auto* keys : {&closing, &saving})
         for (std::size_t k = 5; k < keys->size(); ++k)
             EXPECT_EQ(store.get("VQ-DAZ-ER", "LTC-panel", (*keys)[k], "<lost>"), (*keys)[k] + last);
+}
+
+TEST_F(SettingsStoreTest, CopiesReachingOneFileThroughDifferentLinksWaitForOneLock) {
+    // Two configurations' files are links to one kept elsewhere: the lock is
+    // the kept file's, so a save through either waits for the other's.
+    const std::string kept = dir / "kept.ini";
+    put(kept, "[General]\n");
+    fs::create_directories(dir / "VQ-DAZ-ER");
+    ASSERT_EQ(::symlink(kept.c_str(), file().c_str()), 0);
+    QLockFile other_copy(QString::fromStdString(kept + ".lock"));
+    ASSERT_TRUE(other_copy.tryLock(0));
+    auto saving = std::async(std::launch::async, [&] { store.save("VQ-DAZ-ER", "LTC-panel", "MainLeft", "1500"); });
+    EXPECT_EQ(saving.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "the save did not wait";
+    EXPECT_EQ(slurp(kept), "[General]\n");
+    other_copy.unlock();
+    saving.get();
+    EXPECT_EQ(slurp(kept), "[General]\nMainLeft=1500\n");
 }
 
 }  // namespace

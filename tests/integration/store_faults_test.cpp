@@ -131,6 +131,42 @@ TEST(WholeFile, ASymbolicLinkIsWrittenThroughAndStaysALink) {
     EXPECT_EQ(slurp(real), "new\n");
 }
 
+// Another account's link, in any folder, and another account's file: neither
+// is written through or into. Root makes them theirs.
+TEST(WholeFile, AnotherAccountsLinkOrFileIsNeverWrittenAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root gives the files to another account";
+    constexpr uid_t kNobody = 65534;
+    TempDir dir;
+    const std::string own = dir / "own.txt", theirs = dir / "theirs.txt";
+    put(own, "the user's own\n");
+    put(theirs, "theirs\n");
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+    const std::string their_link = dir / "their-link.txt", own_link = dir / "own-link.txt";
+    ASSERT_EQ(::symlink(own.c_str(), their_link.c_str()), 0);
+    ASSERT_EQ(::lchown(their_link.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::symlink(their_link.c_str(), own_link.c_str()), 0);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {their_link, "it is a symbolic link belonging to nobody, another account; nothing was written"},
+        {own_link, "its link " + their_link + " is a symbolic link belonging to nobody, another account; nothing was written"},
+        {theirs, "it belongs to nobody, another account; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        try {
+            posix::write_file_whole(c.path, "new\n");
+            ADD_FAILURE() << "written: " << c.path;
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.subject(), c.path);
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+    }
+    EXPECT_EQ(slurp(own), "the user's own\n");
+    EXPECT_EQ(slurp(theirs), "theirs\n");
+    EXPECT_TRUE(fs::is_symlink(their_link));
+    EXPECT_EQ(names_in(dir.path()).size(), 4u) << "a temporary was left";
+}
+
 // A configuration home with the settings folder made.
 struct SettingsHome {
     TempDir dir;

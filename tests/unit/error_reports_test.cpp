@@ -66,6 +66,15 @@ TEST(ErrorReports, EachFailureSaysWhatDidNotHappenWhyAndWhatToDo) {
          [] { return platform_error("count processes", "litecoin-cli", "/proc cannot be read"); },
          "Cannot tell whether litecoin-cli is running: /proc cannot be read. The buttons keep their state until the "
          "process list can be read again."},
+        {"a command file others can change", Act::BlockPoll, "GETBLOCKCOUNT_COMMAND_TIMER_Timer",
+         [] {
+             return platform_error("run command", "/srv/shared/DAZ-ER-GBC.BAT",
+                                   "can be changed by other accounts: its folder is writable by everyone (0777); use "
+                                   "a folder of your own");
+         },
+         "G-B-C did nothing: /srv/shared/DAZ-ER-GBC.BAT can be changed by other accounts: its folder is writable by "
+         "everyone (0777); use a folder of your own. Choose a folder of your own in Settings, then press Save To "
+         "Registry and Save To .BAT Files."},
         {"files written, not to be run", Act::WriteCommandFiles, "SAVE_BATS_BUTTON_Click",
          [] { return std::make_exception_ptr(std::runtime_error("the files will not be run: others can change them")); },
          "The files will not be run: others can change them. Choose a folder of your own in Settings and press Save "

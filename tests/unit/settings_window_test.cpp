@@ -337,6 +337,29 @@ TEST_F(SettingsWindowTest, AFailedWriteStopsAtThatFileKeepsTheEarlierOneAndRepor
     EXPECT_EQ(main->status(), "");
 }
 
+TEST_F(SettingsWindowTest, SavingIntoAFolderOthersCanChangeWritesTheFilesAndSaysAtOnceTheyWillNotRun) {
+    open();
+    fill("C:\\bin", "cli.exe", "C:\\n.conf", "C:\\shared");
+    for (const char* name : {"DAZ-ER-STOP.BAT", "DAZ-ER-GBC.BAT", "DAZ-ER-GCC.BAT"})
+        platform.runner.changeable[std::string("C:\\shared\\") + name] = "its folder lets Everyone write";
+    compose_and_save_bats();
+    EXPECT_EQ(platform.files.written.size(), 3u);
+    EXPECT_EQ(s()["CLOSE_BUTTON"].caption(), "Close");
+    ASSERT_EQ(platform.errors.messages.size(), 1u);
+    const std::string refusal = "the batch files were written but will not be run there: "
+                                "C:\\shared\\DAZ-ER-STOP.BAT can be changed by other accounts: its folder lets "
+                                "Everyone write (and 2 more like it)";
+    EXPECT_EQ(main->status(), "T" + refusal.substr(1) +
+                                  ". Choose a folder of your own in Settings and press Save To .BAT Files again.");
+    EXPECT_EQ(platform.errors.messages[0], main->status() + " (SAVE_BATS_BUTTON_Click failed: " + refusal + ")");
+    EXPECT_TRUE(platform.runner.runs.empty());
+
+    // Into a folder of the user's own the save is quiet again.
+    fill("C:\\bin", "cli.exe", "C:\\n.conf", "C:\\mine");
+    compose_and_save_bats();
+    EXPECT_EQ(main->status(), "");
+}
+
 // --- Option toggles ---
 
 TEST_F(SettingsWindowTest, DaemonPairMovesThroughItsThreeStatesAndTheLinesFollowWithinASecond) {

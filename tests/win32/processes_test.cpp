@@ -3,11 +3,16 @@
 // has a blank, and the ToolHelp count seeing it while it answers slowly.
 #include "platform/failure.h"
 #include "platform/win32/win32_command_runner.h"
+#include "platform/win32/win32_file_trust.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_process_counter.h"
 #include "platform/win32/win32_text_files.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace vqd {
 namespace {
@@ -35,6 +40,94 @@ TEST(CommandRunner, LinesThatCannotStartFailWithTheSystemsReason) {
             EXPECT_FALSE(e.reason().empty());
         }
     }
+}
+
+// The rule itself, on security descriptors the test writes in SDDL. The
+// running user is ...-1000; ...-1001 is another account.
+TEST(FileTrust, OnlyTheUserAdministratorsOrSystemMayChangeACommandFileOrItsFolder) {
+    const std::wstring me = L"S-1-5-21-1-2-3-1000";
+    const std::wstring mine = L"O:" + me + L"D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + me + L")";
+    const struct {
+        const char* name;
+        std::wstring sddl;
+        bool folder;
+        const char* refusal;  // "" when the file may run
+    } cases[] = {
+        {"the user's, others may read", mine + L"(A;;0x1200a9;;;BU)(A;;0x1200a9;;;WD)", false, ""},
+        {"owned by the Administrators", L"O:BAD:(A;;FA;;;BA)(A;;0x1200a9;;;AU)", false, ""},
+        {"owned by SYSTEM", L"O:SYD:(A;;FA;;;SY)", true, ""},
+        {"owned by another account", L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;SY)", false,
+         "it belongs to S-1-5-21-1-2-3-1001; use a folder of your own"},
+        {"Everyone may write the file", mine + L"(A;;FW;;;WD)", false,
+         "it lets Everyone write or replace it; let only yourself write it"},
+        {"Users have generic write", mine + L"(A;;GW;;;BU)", false,
+         "it lets Users write or replace it; let only yourself write it"},
+        {"Authenticated Users may delete it", mine + L"(A;;SD;;;AU)", false,
+         "it lets Authenticated Users write or replace it; let only yourself write it"},
+        {"Users may change its access list", mine + L"(A;;WD;;;BU)", false,
+         "it lets Users write or replace it; let only yourself write it"},
+        {"Everyone may add files to the folder", mine + L"(A;;0x2;;;WD)", true,
+         "its folder lets Everyone write or replace its files; use a folder of your own"},
+        {"Users may delete the folder's files", mine + L"(A;;0x40;;;BU)", true,
+         "its folder lets Users write or replace its files; use a folder of your own"},
+        {"a folder others may only add folders to (as C:\\ lets them)", mine + L"(A;;0x1200a9;;;BU)(A;;0x4;;;AU)", true, ""},
+        {"rights only for what the folder holds", mine + L"(A;OICIIO;FA;;;AU)", true, ""},
+        {"a deny for Everyone first", mine + L"(D;;FA;;;WD)(A;;FA;;;BU)", false, ""},
+        {"a deny after the grant", mine + L"(A;;FA;;;BU)(D;;FA;;;WD)", false,
+         "it lets Users write or replace it; let only yourself write it"},
+        {"a folder mode 0777 as Wine shows it", mine + L"(A;OICI;0x1301ff;;;WD)", true,
+         "its folder lets Everyone write or replace its files; use a folder of your own"},
+    };
+    PSID user = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(me.c_str(), &user));
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                         nullptr))
+            << c.name;
+        EXPECT_EQ(win32::others_may_change(descriptor, user, c.folder).value_or(""), c.refusal) << c.name;
+        LocalFree(descriptor);
+    }
+    // No access list at all (FAT keeps none): everyone may do anything.
+    SECURITY_DESCRIPTOR open{};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorOwner(&open, user, FALSE) && SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
+    EXPECT_EQ(win32::others_may_change(&open, user, true).value_or(""),
+              "its folder has no access list, so everyone may change it; use a folder of your own");
+    LocalFree(user);
+}
+
+// The real calls: what Wine keeps of owners and access lists is its files'
+// Unix owner and mode, and an access list the program sets is kept as a mode.
+TEST(FileTrust, ABatchFileInAFolderEveryoneMayChangeIsRefusedAndNeverRuns) {
+    TempFolder folder{"vqd-shared"};
+    const std::string marker = folder / "ran.txt";
+    const std::string bat = folder / "DAZ-ER-GBC.BAT";
+    test::put_file(bat, "echo ran> " + marker + "\r\n");
+    Win32CommandRunner runner;
+    EXPECT_EQ(runner.refusal(bat), std::nullopt);
+
+    EXPLICIT_ACCESS_W everyone{};
+    BuildExplicitAccessWithNameW(&everyone, const_cast<wchar_t*>(L"Everyone"), GENERIC_ALL, GRANT_ACCESS,
+                                 SUB_CONTAINERS_AND_OBJECTS_INHERIT);
+    PACL acl = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &everyone, nullptr, &acl), ERROR_SUCCESS);
+    std::wstring wfolder = win32::widen(folder.path());
+    ASSERT_EQ(SetNamedSecurityInfoW(wfolder.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
+                                    nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(acl);
+    const std::string fault = "can be changed by other accounts: its folder lets Everyone write or replace its files; "
+                              "use a folder of your own";
+    EXPECT_EQ(runner.refusal(bat).value_or(""), bat + " " + fault);
+    try {
+        runner.run(bat, WindowStyle::Hidden);
+        ADD_FAILURE() << "the batch file was started";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.reason(), fault);
+    }
+    test::pump_for(1000);
+    EXPECT_EQ(file_bytes(marker), "<missing>");
 }
 
 class ClientInFolderWithBlank : public ::testing::Test {

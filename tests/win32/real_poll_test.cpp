@@ -40,6 +40,7 @@ public:
         starting = false;
         starts.push_back(GetTickCount64());
     }
+    std::optional<std::string> refusal(const std::string& path) const override { return real.refusal(path); }
     Win32CommandRunner real;
     std::function<void()> before_start;
     bool starting = false;

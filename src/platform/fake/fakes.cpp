@@ -42,8 +42,16 @@ std::optional<std::string> Store::value(const std::string& section, const std::s
 void Runner::run(const std::string& command_line, WindowStyle style) {
     if ((fail_empty && command_line.empty()) || failing.count(command_line))
         throw PlatformError("run command", command_line, "the system cannot find the file specified");
+    if (auto it = changeable.find(command_line); it != changeable.end())
+        throw PlatformError("run command", command_line, "can be changed by other accounts: " + it->second);
     runs.push_back(Run{command_line, style, clock ? clock() : 0});
     if (on_run) on_run(command_line);
+}
+
+std::optional<std::string> Runner::refusal(const std::string& path) const {
+    auto it = changeable.find(path);
+    if (it == changeable.end()) return std::nullopt;
+    return path + " can be changed by other accounts: " + it->second;
 }
 
 // ASCII letters folded, whatever the locale; the real counters also fold
@@ -76,10 +84,11 @@ void Files::write_whole(const std::string& path, const std::string& bytes) {
     written.push_back(path);
 }
 
-std::string Files::read_whole(const std::string& path) {
+std::string Files::read_whole(const std::string& path, std::size_t limit) {
     auto it = content.find(path);
     if (it == content.end()) throw PlatformError("read file", path, "no such file");
-    if (it->second.size() > 32767) throw PlatformError("read file", path, "longer than 32767 bytes");
+    if (it->second.size() > limit)
+        throw PlatformError("read file", path, "longer than " + std::to_string(limit) + " bytes");
     return it->second;
 }
 

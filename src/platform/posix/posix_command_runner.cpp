@@ -1,6 +1,7 @@
 #include "platform/posix/posix_command_runner.h"
 
 #include "platform/failure.h"
+#include "platform/posix/file_trust.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,6 +187,11 @@ std::optional<std::string> cannot_start(const std::string& program) {
 
 }  // namespace
 
+std::optional<std::string> PosixCommandRunner::refusal(const std::string& path) const {
+    if (auto fault = posix::command_file_refusal(path)) return path + " " + std::string(kChangeableByOthers) + *fault;
+    return std::nullopt;
+}
+
 bool PosixCommandRunner::names_batch_file(const std::string& command_line) {
     return is_batch_file_path(command_line);
 }
@@ -204,6 +210,9 @@ void PosixCommandRunner::run(const std::string& command_line, WindowStyle /*styl
     if (::stat(command_line.c_str(), &info) != 0)
         throw PlatformError("run command", command_line, std::strerror(errno));
     if (!S_ISREG(info.st_mode)) throw PlatformError("run command", command_line, "not a batch file");
+    // Whoever could change the file would run their own lines as the user.
+    if (auto fault = posix::command_file_refusal(command_line))
+        throw PlatformError("run command", command_line, std::string(kChangeableByOthers) + *fault);
     // `.` looks a name without a slash up in PATH; the line means the file here.
     const std::string file = command_line.find('/') == std::string::npos ? "./" + command_line : command_line;
     start_detached(command_line, {"sh", "-c", kBatchScript, "sh", file});

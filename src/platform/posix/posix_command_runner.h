@@ -24,6 +24,9 @@
 // run() returns within a fraction of a millisecond, where copying the page
 // tables of a GUI program twice held its event loop for several.
 //
+// A batch file is run only when no other account than the user and root could
+// change it or its folder (file_trust.h); otherwise the run fails naming why.
+//
 // The window style has nothing to map to without a terminal: a "normal" window
 // starts the command exactly like a hidden one.
 #pragma once
@@ -36,10 +39,11 @@ namespace vqd {
 
 class PosixCommandRunner final : public CommandRunner {
 public:
-    // Throws PlatformError for an empty line, a batch path that names no file,
-    // a user command whose program is missing or not executable, or when
-    // /bin/sh cannot be started.
+    // Throws PlatformError for an empty line, a batch path that names no file
+    // or one another account could change, a user command whose program is
+    // missing or not executable, or when /bin/sh cannot be started.
     void run(const std::string& command_line, WindowStyle style) override;
+    std::optional<std::string> refusal(const std::string& path) const override;
 
     static bool names_batch_file(const std::string& command_line);
 };

@@ -99,8 +99,11 @@ void PosixSettingsStore::save_all(const std::string& application, const std::str
     const std::string path = file_path(application, section);
     if (!QDir().mkpath(q(posix_config_folder(application))))
         throw PlatformError("save settings", path, "its folder cannot be created");
-    // The same lock file QSettings takes, so copies of earlier versions wait too.
-    QLockFile lock(q(path + ".lock"));
+    // The lock sits beside the file the save replaces, as git resolves a link
+    // before taking its lock, so copies reaching one file through different
+    // links exclude each other. For a file that is no link it is the lock file
+    // QSettings takes, so copies of earlier versions wait too.
+    QLockFile lock(q(posix::write_target(path) + ".lock"));
     if (!lock.tryLock(kLockWaitMs)) throw PlatformError("save settings", path, lock_failure(lock.error()));
     const std::string old_bytes = read_store("save settings", path);
     const ini::Parsed parsed = parse_store("save settings", path, old_bytes);

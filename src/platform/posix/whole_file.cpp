@@ -1,6 +1,7 @@
 #include "platform/posix/whole_file.h"
 
 #include "platform/failure.h"
+#include "platform/posix/file_trust.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,41 +18,45 @@ namespace {
     throw PlatformError("write file", path, std::strerror(error));
 }
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+}  // namespace
 
 // A symbolic link (a settings file kept with the user's other dotfiles, say)
 // is written through, to the file it names, rather than replaced by a plain file.
 // The links are followed one by one rather than with realpath(), which fails
 // when the last one names a file that does not exist yet: that file is the one
-// to create. A relative target is taken from the folder of the link naming it.
-std::string through_links(const std::string& path) {
+// to create. A link another account owns is never followed, in any folder
+// (where the kernel's protected_symlinks guards only sticky shared ones):
+// whoever owns it chooses which of the user's files the write replaces.
+std::string write_target(const std::string& path) {
     constexpr int kMaxHops = 40;  // as the kernel allows
     std::string current = path;
     for (int hop = 0; hop < kMaxHops; ++hop) {
         struct stat link {};
         if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
-        std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
-        ssize_t n;
-        while ((n = ::readlink(current.c_str(), target.data(), target.size())) >= 0 &&
-               static_cast<std::size_t>(n) == target.size())
-            target.resize(target.size() * 2);  // the link changed under us; read it again whole
-        if (n < 0) fail(path, errno);
-        target.resize(static_cast<std::size_t>(n));
-        if (target.empty()) fail(path, ENOENT);
-        current = target.front() == '/' ? target : folder_of(current) + "/" + target;
+        if (auto owner = foreign_owner(link.st_uid))
+            throw PlatformError("write file", path,
+                                (hop == 0 ? std::string("it") : "its link " + current) +
+                                    " is a symbolic link belonging to " + *owner +
+                                    ", another account; nothing was written");
+        std::string next;
+        if (const int error = follow_link(current, next)) fail(path, error);
+        current = next;
     }
     fail(path, ELOOP);
 }
-}  // namespace
 
 void write_file_whole(const std::string& named, const std::string& bytes) {
     if (named.empty()) fail(named, ENOENT);
-    const std::string path = through_links(named);
+    const std::string path = write_target(named);
+    // The new file would be the user's, but with the old one's permission
+    // bits, which its owner chose: another account's file is left alone.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    if (replacing)
+        if (auto owner = foreign_owner(old.st_uid))
+            throw PlatformError("write file", named,
+                                (path == named ? std::string("it") : "its link target " + path) + " belongs to " +
+                                    *owner + ", another account; nothing was written");
     // The temporary keeps the target's name so a leftover is recognisable.
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -67,14 +72,15 @@ void write_file_whole(const std::string& named, const std::string& bytes) {
         fail(path, error);
     };
 
-    // Keep the old file's permission bits; a new file gets the usual 0666 & ~umask.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
+    // Keep the old file's permission bits. A new file gets the usual
+    // 0666 & ~umask less the group's and others' write: a batch file that
+    // others may change is one the program will not run.
+    if (replacing) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd, 0644 & ~mask);
     }
 
     std::size_t done = 0;

@@ -11,7 +11,14 @@ namespace vqd::posix {
 // the rename itself survives a power cut. Any failure removes the temporary
 // file, leaves `path` as it was and throws PlatformError("write file", path,
 // the system's words). A full disk, a read-only filesystem and a file-size
-// limit (with SIGXFSZ ignored) all end up here as ordinary errors.
+// limit (with SIGXFSZ ignored) all end up here as ordinary errors. A
+// symbolic link is written through to its target (see write_target); a file
+// that belongs to another account than the user and root is never replaced.
 void write_file_whole(const std::string& path, const std::string& bytes);
+
+// The file a write to `path` replaces: `path` with its symbolic links
+// followed, when each of them belongs to the user or root. Throws
+// PlatformError("write file", path, ...) for a link of another account.
+std::string write_target(const std::string& path);
 
 }  // namespace vqd::posix

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_command_runner.h"
 
 #include "platform/failure.h"
+#include "platform/win32/win32_file_trust.h"
 #include "platform/win32/win32_text.h"
 
 #include <windows.h>
@@ -71,6 +72,11 @@ std::wstring interpreter_path() {
 
 }  // namespace
 
+std::optional<std::string> Win32CommandRunner::refusal(const std::string& path) const {
+    if (auto fault = win32::command_file_refusal(path)) return path + " " + std::string(kChangeableByOthers) + *fault;
+    return std::nullopt;
+}
+
 std::string Win32CommandRunner::batch_file(const std::string& command_line) {
     std::string path = trimmed(command_line);
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
@@ -98,6 +104,9 @@ void Win32CommandRunner::run(const std::string& command_line, WindowStyle style)
             throw PlatformError("run command", command_line, win32::last_error_message());
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             throw PlatformError("run command", command_line, win32::system_message(ERROR_FILE_NOT_FOUND));
+        // Whoever could change the file would run their own lines as the user.
+        if (auto fault = win32::command_file_refusal(batch))
+            throw PlatformError("run command", command_line, std::string(kChangeableByOthers) + *fault);
         application = interpreter_path();
         line = interpreter_line(application, wbatch);
     } else {

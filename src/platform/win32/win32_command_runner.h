@@ -33,7 +33,10 @@ class Win32CommandRunner final : public CommandRunner {
 public:
     explicit Win32CommandRunner(Win32Clock* clock = nullptr) : clock_(clock) {}
 
+    // A batch file another account could change (win32_file_trust.h) is
+    // refused before anything starts.
     void run(const std::string& command_line, WindowStyle style) override;
+    std::optional<std::string> refusal(const std::string& path) const override;
 
     // The batch file a line names, or "" when it names none. Exposed for tests.
     static std::string batch_file(const std::string& command_line);
