@@ -254,6 +254,11 @@ void QtTopmost::set_topmost(std::uintptr_t window, bool topmost) {
     bool changed = false;
     for (QWidget* each : ours) changed |= set_flag(each, topmost);
     if (!topmost || !w->isVisible()) return;
+    // A menu of ours is open above the window (the title band's, the tray's):
+    // a raise now would bury it while it still takes the keys, and without a
+    // window manager nothing would lift it again. What covers the window is
+    // looked at once the menu has closed.
+    const bool menu_open = QApplication::activePopupWidget() != nullptr;
 #ifdef VQD_HAVE_XCB
     if (!x11_tried_) {
         x11_tried_ = true;
@@ -271,9 +276,10 @@ void QtTopmost::set_topmost(std::uintptr_t window, bool topmost) {
             }
         }
         x11_->keep_only(ids);
-        if (!changed && !x11_->needs_raise(static_cast<xcb_window_t>(w->winId()), ids)) return;
+        if (menu_open || (!changed && !x11_->needs_raise(static_cast<xcb_window_t>(w->winId()), ids))) return;
     }
 #endif
+    if (menu_open) return;
     raise_with_owned(w);
 }
 

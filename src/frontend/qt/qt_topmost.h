@@ -18,7 +18,8 @@
 // owner's stays-on-top flag and is raised right after it, so a raise of the
 // main window never buries the settings window, with a window manager or
 // without one (where nothing but the raise order decides), and the settings
-// window covering its owner is no reason to raise.
+// window covering its owner is no reason to raise. Nor is anything while a
+// menu of ours is open: the raise would bury the menu the user is working in.
 //
 // Our own windows change only their stays-on-top flag in place: the flag goes
 // to the existing platform window (the window manager then sets
