@@ -9,11 +9,13 @@ namespace vqd {
 
 namespace {
 
-// The setup a person goes back to when a command file is missing or empty.
+// Remedies stay short: the main window's strip holds four lines of about
+// fifty characters, and the paths in the headline take much of them.
 constexpr std::string_view kRedoSetup =
-    "Open Settings, fill in the fields, then press Save To Registry and Save To .BAT Files.";
+    "Open Settings, fill in the fields and press Save To Registry and Save To .BAT Files.";
+constexpr std::string_view kSaveBoth = "Press Save To Registry and Save To .BAT Files in Settings.";
 constexpr std::string_view kCheckClientFields =
-    "Check CLI Folder, CLI Filename, WALLET.CONF and the Daemon tick in Settings, and that the node is running.";
+    "Check CLI Folder, CLI Filename, WALLET.CONF and Daemon in Settings, and that the node runs.";
 
 struct ActWords {
     Act act;
@@ -118,15 +120,14 @@ Cause cause_of_run(const PlatformError& e, const TextFiles& files) {
         return {e.subject() + " " + e.reason(), "Choose a folder of your own in Settings, then press Save To Registry and "
                                                 "Save To .BAT Files."};
     if (files.path_kind(e.subject()) == PathKind::Missing)
-        return {"its command file " + e.subject() + " is not there (" + e.reason() + ")",
-                "Open Settings and press Save To Registry and Save To .BAT Files."};
+        return {"its command file " + e.subject() + " is missing", kSaveBoth};
     return {"its command file " + e.subject() + " could not be run: " + e.reason(), {}};
 }
 
 Cause cause_of_read(PollKind kind, const PlatformError& e, const TextFiles& files) {
     const std::string_view read_nothing = kind == PollKind::Block ? "G-B-C read nothing" : "G-C-C read nothing";
     if (files.path_kind(e.subject()) == PathKind::Missing)
-        return {"its command file ran but left no log " + e.subject() + " (" + e.reason() + ")",
+        return {"its command file left no log " + e.subject(),
                 "Check that the working folder still exists, then press Save To .BAT Files in Settings.", read_nothing};
     return {"its log " + e.subject() + " could not be read: " + e.reason(),
             "Check in Settings that the command file calls the node's client, which writes one number there.",
@@ -149,9 +150,8 @@ Cause cause_of(Act act, const PlatformError& e, const TextFiles& files, std::str
     case Act::Stop:
         if (e.operation() == kFindConfiguration)
             return {"the configuration file " + e.subject() +
-                        " does not exist, and without it the client would stop whatever node answers at its "
-                        "default address",
-                    "Correct WALLET.CONF in Settings, then press Save To Registry and Save To .BAT Files."};
+                        " is missing, and without it the client would stop any node at its default address",
+                    "Correct WALLET.CONF in Settings and press both saves."};
         if (run) return cause_of_run(e, files);
         break;
     case Act::UserCommand:
@@ -196,7 +196,8 @@ Report explain(Act act, const std::string& operation, const std::exception& erro
     Cause cause{error.what(), {}};
     // Every file was written; what is found after that says itself what will not happen.
     if (act == Act::WriteCommandFiles && !dynamic_cast<const PlatformError*>(&error))
-        return {capitalized(error.what()), "Choose a folder of your own in Settings and press Save To .BAT Files again.",
+        return {capitalized(error.what()),
+                "Choose a folder of your own in Settings and press Save To .BAT Files again.",
                 operation + " failed: " + error.what()};
     if (const auto* e = dynamic_cast<const PlatformError*>(&error)) {
         cause = cause_of(act, *e, files, separator);
@@ -211,10 +212,13 @@ Report explain(Act act, const std::string& operation, const std::exception& erro
 
 Report poll_read_nothing(PollKind kind, const std::string& log_path, const std::string& text,
                          const std::string& client_said) {
-    const std::string shown = first_line(text);
-    std::string headline = shown.empty() ? std::string(poll_name(kind)) + " read nothing: the client wrote nothing to " + log_path
-                                         : std::string(poll_name(kind)) + " read no number: " + log_path + " holds \"" + shown + "\"";
-    if (const std::string said = first_line(client_said); !said.empty()) headline += "; the client said \"" + said + "\"";
+    const std::string shown = first_line(text), said = first_line(client_said);
+    std::string headline = std::string(poll_name(kind));
+    if (shown.empty())
+        headline += " read nothing: the client wrote nothing to " + log_path;
+    else
+        headline += " read no number: " + log_path + " holds \"" + shown + "\"";
+    if (!said.empty()) headline += "; the client said \"" + said + "\"";
     return {headline, std::string(kCheckClientFields), {}};
 }
 
@@ -254,8 +258,9 @@ std::vector<std::string> setup_problems(const SetupFields& f, const TextFiles& f
 }
 
 Report setup_report(const std::vector<std::string>& problems) {
-    return {"Every poll will fail with these settings: " + join(problems, "; "),
-            "Correct them in Settings, then press Save To Registry and Save To .BAT Files again.", {}};
+    const bool several = problems.size() > 1;
+    return {"Every poll will fail: " + join(problems, "; "),
+            several ? "Correct these in Settings and save again." : "Correct this in Settings and save again.", {}};
 }
 
 std::string saved_note(bool command_files, const std::string& working_folder) {

@@ -43,25 +43,24 @@ TEST(ErrorReports, EachFailureSaysWhatDidNotHappenWhyAndWhatToDo) {
          "FOLDER in Settings: a folder of your own that exists."},
         {"poll before any setup", Act::BlockPoll, "GETBLOCKCOUNT_COMMAND_TIMER_Timer",
          [] { return platform_error("run command", "", "the command line is empty"); },
-         "G-B-C did nothing: no command file is configured yet. Open Settings, fill in the fields, then press Save "
-         "To Registry and Save To .BAT Files."},
+         "G-B-C did nothing: no command file is configured yet. Open Settings, fill in the fields and press Save To "
+         "Registry and Save To .BAT Files."},
         {"command file gone", Act::ConnectionPoll, "GETCONNECTIONCOUNT_COMMAND_TIMER_Timer",
          [] { return platform_error("run command", "/home/u/node/DAZ-ER-GCC.BAT", "No such file or directory"); },
-         "G-C-C did nothing: its command file /home/u/node/DAZ-ER-GCC.BAT is not there (No such file or directory). "
-         "Open Settings and press Save To Registry and Save To .BAT Files."},
+         "G-C-C did nothing: its command file /home/u/node/DAZ-ER-GCC.BAT is missing. Press Save To Registry and "
+         "Save To .BAT Files in Settings."},
         {"no log", Act::BlockPoll, "GETBLOCKCOUNT_COMMAND_TIMER_Timer",
          [] { return platform_error("read file", "/home/u/node/DAZ-ER-GCC.LOG", "No such file or directory"); },
-         "G-B-C read nothing: its command file ran but left no log /home/u/node/DAZ-ER-GCC.LOG (No such file or "
-         "directory). Check that the working folder still exists, then press Save To .BAT Files in Settings."},
+         "G-B-C read nothing: its command file left no log /home/u/node/DAZ-ER-GCC.LOG. Check that the working "
+         "folder still exists, then press Save To .BAT Files in Settings."},
         {"log too long", Act::BlockPoll, "GETBLOCKCOUNT_COMMAND_TIMER_Timer",
          [] { return platform_error("read file", "/home/u/node/DAZ-ER-GBC.LOG", "longer than 32767 bytes"); },
          "G-B-C read nothing: its log /home/u/node/DAZ-ER-GBC.LOG could not be read: longer than 32767 bytes. Check "
          "in Settings that the command file calls the node's client, which writes one number there."},
         {"stop without its node", Act::Stop, "SHUTDOWN_BUTTON_Click",
          [] { return platform_error(std::string(kFindConfiguration), "/home/u/litecoin.cnf", "no such file"); },
-         "The stop command was not sent: the configuration file /home/u/litecoin.cnf does not exist, and without it "
-         "the client would stop whatever node answers at its default address. Correct WALLET.CONF in Settings, then "
-         "press Save To Registry and Save To .BAT Files."},
+         "The stop command was not sent: the configuration file /home/u/litecoin.cnf is missing, and without it the "
+         "client would stop any node at its default address. Correct WALLET.CONF in Settings and press both saves."},
         {"process list", Act::Watch, "CLI_PROCESS_WATCHER_TIMER_Timer",
          [] { return platform_error("count processes", "litecoin-cli", "/proc cannot be read"); },
          "Cannot tell whether litecoin-cli is running: /proc cannot be read. The buttons keep their state until the "
@@ -76,8 +75,8 @@ TEST(ErrorReports, EachFailureSaysWhatDidNotHappenWhyAndWhatToDo) {
          "everyone (0777); use a folder of your own. Choose a folder of your own in Settings, then press Save To "
          "Registry and Save To .BAT Files."},
         {"files written, not to be run", Act::WriteCommandFiles, "SAVE_BATS_BUTTON_Click",
-         [] { return std::make_exception_ptr(std::runtime_error("the files will not be run: others can change them")); },
-         "The files will not be run: others can change them. Choose a folder of your own in Settings and press Save "
+         [] { return std::make_exception_ptr(std::runtime_error("the files will not be run: others can write")); },
+         "The files will not be run: others can write. Choose a folder of your own in Settings and press Save "
          "To .BAT Files again."},
         {"anything else", Act::Other, "SETTINGS_BUTTON_Click",
          [] { return std::make_exception_ptr(std::runtime_error("out of memory")); },
@@ -136,9 +135,8 @@ TEST(ErrorReports, TheCheckAtTheClickNamesWhatWillMakeEveryPollFail) {
         EXPECT_EQ(setup_problems(c.fields, files, c.conventions), c.problems);
     }
     EXPECT_EQ(setup_report({"the client /usr/bin/litecoin-cl does not exist", "no VQ-DAZ-ER FOLDER is given"}).shown(),
-              "Every poll will fail with these settings: the client /usr/bin/litecoin-cl does not exist; no "
-              "VQ-DAZ-ER FOLDER is given. Correct them in Settings, then press Save To Registry and Save To .BAT "
-              "Files again.");
+              "Every poll will fail: the client /usr/bin/litecoin-cl does not exist; no VQ-DAZ-ER FOLDER is given. "
+              "Correct these in Settings and save again.");
 }
 
 }  // namespace

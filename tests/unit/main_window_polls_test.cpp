@@ -65,8 +65,8 @@ TEST_F(Polls, TheLogIsShownUnchangedWhateverItHolds) {
     poll_block_count_once();
     EXPECT_EQ((*this)["CURRENT_BLOCK_TEXTBOX"].text(), "error: couldn't connect to server\n  ");
     EXPECT_EQ(main->status(), "G-B-C read no number: C:\\VQ\\DAZ-ER-GBC.LOG holds \"error: couldn't connect to server\". "
-                              "Check CLI Folder, CLI Filename, WALLET.CONF and the Daemon tick in Settings, and that "
-                              "the node is running.");
+                              "Check CLI Folder, CLI Filename, WALLET.CONF and Daemon in Settings, and that the node "
+                              "runs.");
 }
 
 TEST_F(Polls, WithTheActionsOffThePollWritesAndRunsNothingMore) {
@@ -289,7 +289,7 @@ TEST_F(Polls, NoStopIsSentWhileTheStoredConfigurationFileIsMissing) {
     advance(1000);
     click("SHUTDOWN_BUTTON");
     EXPECT_TRUE(runs_of(kStopBat).empty());
-    EXPECT_EQ(main->status().rfind("The stop command was not sent: the configuration file " + conf + " does not exist", 0),
+    EXPECT_EQ(main->status().rfind("The stop command was not sent: the configuration file " + conf + " is missing", 0),
               0u)
         << main->status();
     // The countdown's stop likewise: red, and no settling wait armed.

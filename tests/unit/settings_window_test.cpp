@@ -294,8 +294,8 @@ TEST_F(SettingsWindowTest, EitherSaveSaysAtOnceWhatWillMakeEveryPollFailAndSaves
     fill("/usr/bin", "litecoin-cli", "/home/u/.litecoin/litecoin.conf", "/home/u/node");
     type("CLI_NAME_TEXTBOX", "litecoin-cl");
     type("CONF_LOCATION_TEXTBOX", "/home/u/.litecoin/litecoin.cnf");
-    const std::string warning = "Every poll will fail with these settings: the client /usr/bin/litecoin-cl does not "
-                                "exist; the configuration file /home/u/.litecoin/litecoin.cnf does not exist.";
+    const std::string warning = "Every poll will fail: the client /usr/bin/litecoin-cl does not exist; the "
+                                "configuration file /home/u/.litecoin/litecoin.cnf does not exist.";
     for (const char* save : {"SAVE_REGISTRY_BUTTON", "SAVE_BATS_BUTTON"}) {
         SCOPED_TRACE(save);
         click(save);

@@ -117,6 +117,8 @@ WindowView::WindowView(Window& model, WindowView* owner) : model_(model), owner_
     strip_->setObjectName(QStringLiteral("status"));
     strip_->setTextFormat(Qt::PlainText);
     strip_->setWordWrap(true);
+    // A report longer than the strip's four lines keeps its headline in view.
+    strip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     strip_->setMargin(3);
     strip_->setAutoFillBackground(true);
     paint_strip_as_note(false);
