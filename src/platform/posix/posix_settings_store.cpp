@@ -54,11 +54,11 @@ ini::Parsed parse_store(const std::string& operation, const std::string& path, c
     return parsed;
 }
 
-std::string lock_failure(QLockFile::LockError error) {
+std::string lock_failure(QLockFile::LockError error, const std::string& lock) {
     switch (error) {
-    case QLockFile::LockFailedError: return "another copy of the program holds its lock";
-    case QLockFile::PermissionError: return "its lock file cannot be created";
-    default: return "its lock file cannot be written";
+    case QLockFile::LockFailedError: return "another copy of the program holds its lock " + lock;
+    case QLockFile::PermissionError: return "its lock file " + lock + " cannot be created";
+    default: return "its lock file " + lock + " cannot be written";
     }
 }
 
@@ -103,8 +103,9 @@ void PosixSettingsStore::save_all(const std::string& application, const std::str
     // before taking its lock, so copies reaching one file through different
     // links exclude each other. For a file that is no link it is the lock file
     // QSettings takes, so copies of earlier versions wait too.
-    QLockFile lock(q(posix::write_target(path) + ".lock"));
-    if (!lock.tryLock(kLockWaitMs)) throw PlatformError("save settings", path, lock_failure(lock.error()));
+    const std::string lock_path = posix::write_target(path) + ".lock";
+    QLockFile lock(q(lock_path));
+    if (!lock.tryLock(kLockWaitMs)) throw PlatformError("save settings", path, lock_failure(lock.error(), lock_path));
     const std::string old_bytes = read_store("save settings", path);
     const ini::Parsed parsed = parse_store("save settings", path, old_bytes);
     // parse_store has refused text that is not INI, the one case replace_keys gives nothing for.
