@@ -5,13 +5,18 @@
 //
 //   vqd-bench-stall qt         the program's own wait (a nested event loop)
 //   vqd-bench-stall sleeping   the same poll with a sleeping wait put in its place
+//   vqd-bench-stall qt node    the program's own wait, with the additions' node
+//                              status on (its command file run and read with
+//                              the poll's), to set beside the first
 //
 // The configuration comes from the store as for the program (scripts/bench.sh
 // fills it). Prints one "name: value unit" line; passes or fails nothing.
 #include "frontend/qt/qt_topmost.h"
 #include "frontend/qt/realtime.h"
 #include "frontend/qt/window_view.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/posix/posix_platform.h"
+#include "windows/extras_monitor.h"
 #include "windows/main_window.h"
 
 #include <QApplication>
@@ -21,6 +26,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -40,6 +47,8 @@ private:
 
 int main(int argc, char** argv) {
     const bool sleeping = argc > 1 && std::strcmp(argv[1], "sleeping") == 0;
+    const bool node_status = argc > 2 && std::strcmp(argv[2], "node") == 0;
+    const std::string mode = std::string(sleeping ? "sleeping" : "qt") + (node_status ? "_node_status" : "");
     const std::string invoked_as = argv[0];
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -55,6 +64,18 @@ int main(int argc, char** argv) {
                                  base.files, topmost,         base.errors, base.conventions};
     vqd::MainWindow main_window(scheduler, services);
     main_window.start();
+    // The additions read their options from the store; the node status is
+    // taken on here whatever the store holds.
+    vqd::fake::Desktop desktop;
+    std::unique_ptr<vqd::ExtrasMonitor> extras;
+    if (node_status) {
+        extras = std::make_unique<vqd::ExtrasMonitor>(scheduler, services, desktop.services(), main_window);
+        extras->start();
+        vqd::ExtrasOptions on = extras->options();
+        on.node_status = true;
+        on.tray_icon_off = true;
+        extras->apply_options(on);
+    }
     vqd::qt::SchedulerDriver driver(scheduler);
     vqd::qt::WindowView view(main_window);
     view.show();
@@ -76,11 +97,16 @@ int main(int argc, char** argv) {
         if (!clicked) return;
         const bool answered = main_window["CURRENT_BLOCK_TEXTBOX"].text() != before && !scheduler.busy();
         if (answered || now > 20000) {
-            std::printf("stall_during_poll_%s_wait: %lld ms\n", sleeping ? "sleeping" : "qt", static_cast<long long>(longest));
-            std::printf("stall_during_poll_%s_wait_began_after: %lld ms\n", sleeping ? "sleeping" : "qt",
+            std::printf("stall_during_poll_%s_wait: %lld ms\n", mode.c_str(), static_cast<long long>(longest));
+            std::printf("stall_during_poll_%s_wait_began_after: %lld ms\n", mode.c_str(),
                         static_cast<long long>(longest_at));
-            std::printf("stall_poll_%s_wait_duration: %lld ms\n", sleeping ? "sleeping" : "qt", static_cast<long long>(now));
-            std::printf("stall_before_poll_%s_floor: %lld ms\n", sleeping ? "sleeping" : "qt", static_cast<long long>(floor));
+            std::printf("stall_poll_%s_wait_duration: %lld ms\n", mode.c_str(), static_cast<long long>(now));
+            std::printf("stall_before_poll_%s_floor: %lld ms\n", mode.c_str(), static_cast<long long>(floor));
+            if (node_status) {
+                const auto& chain = extras->node().chain;
+                std::printf("stall_poll_node_status_read: %s\n",
+                            chain ? std::string(vqd::condition_name(chain->condition)).c_str() : "nothing");
+            }
             std::fflush(stdout);
             QCoreApplication::exit(answered ? 0 : 1);
         }

@@ -73,6 +73,8 @@ configure() {
     printf 'blocks=2750000\ngrow=1\nconnections=8\ndelay_ms=300\n' > "$dir/work/node.conf"
     printf '%s\n' "call \"$client\" -conf=$dir/work/node.conf getblockcount > $dir/work/DAZ-ER-GBC.LOG" \
         > "$dir/work/DAZ-ER-GBC.BAT"
+    printf '%s\n' "call \"$client\" -conf=$dir/work/node.conf getblockchaininfo > $dir/work/DAZ-ER-NODE.LOG 2>&1" \
+        > "$dir/work/DAZ-ER-NODE.BAT"
     cat > "$dir/config/VQ-DAZ-ER/$name.ini" <<INI
 [General]
 MainLeft=0
@@ -98,8 +100,11 @@ sleep 1
 if wanted stall; then
     ln -s "$build/bench/vqd-bench-stall" "$scratch/vqd-bench-stall"
     configure vqd-bench-stall "$scratch/stall" 0
-    for mode in qt sleeping; do
-        XDG_CONFIG_HOME=$scratch/stall/config XDG_RUNTIME_DIR=$scratch/stall/runtime "$scratch/vqd-bench-stall" "$mode" 2>/dev/null
+    # The same poll with the node status on, side by side: its command file
+    # runs and its log is read within the poll's own steps.
+    for mode in qt sleeping "qt node"; do
+        # shellcheck disable=SC2086
+        XDG_CONFIG_HOME=$scratch/stall/config XDG_RUNTIME_DIR=$scratch/stall/runtime "$scratch/vqd-bench-stall" $mode 2>/dev/null
     done
 fi
 

@@ -3,8 +3,11 @@
 #include "helpers.h"
 
 #include "model/colour.h"
+#include "extras/extras_options.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/realtime_driver.h"
+#include "windows/extras_monitor.h"
 #include "windows/main_window.h"
 #include "windows/settings.h"
 
@@ -199,6 +202,37 @@ TEST_F(MainWindowRealTime, ShutdownStopsTheNodeAndLaterLogsStayEmpty) {
     output_of("'" + client.path() + "' -conf=" + client.conf + " start");
     platform.runner.run(work("DAZ-ER-GBC.BAT"), WindowStyle::Hidden);
     EXPECT_TRUE(eventually([&] { return slurp(work("DAZ-ER-GBC.LOG")) == "5\n"; }, seconds(5)));
+}
+
+}  // namespace
+}  // namespace vqd::it
+
+namespace vqd::it {
+namespace {
+
+// A node that answers "error code: -28" while it starts: both counts read
+// nothing, yet with the node status on it is Starting, and neither "silent
+// client" nor "no peers" is raised for it.
+TEST_F(MainWindowRealTime, AStartingNodeIsShownAsStartingAndRaisesNoCue) {
+    configure("mode=starting\n");
+    platform.files.write_line(work("DAZ-ER-NODE.BAT"),
+                              client.line("getblockchaininfo", work("DAZ-ER-NODE.LOG")) + " 2>&1");
+    Settings settings(platform.store, platform.executable);
+    settings.save(Settings::Batch().extra(kNodeStatusKey, "1").extra(kHealthCuesKey, "1").extra(kTrayIconOffKey, "1"));
+    open();
+    fake::Desktop desktop;
+    ExtrasMonitor monitor(scheduler, platform.services(), desktop.services(), *main);
+    monitor.start();
+    ASSERT_TRUE(click_and_poll("GETBLOCKCOUNT_BUTTON", "GETBLOCKCOUNT_COMMAND_TIMER", seconds(12)));
+    ASSERT_TRUE(click_and_poll("GETCONNECTIONCOUNT_BUTTON", "GETCONNECTIONCOUNT_COMMAND_TIMER", seconds(12)));
+    run_until([] { return false; }, milliseconds(1500));  // the monitor's tick judges the cues
+
+    ASSERT_TRUE(monitor.node().chain.has_value());
+    EXPECT_EQ(monitor.node().chain->condition, NodeCondition::Starting);
+    EXPECT_EQ(status_line(*monitor.node().chain), "Starting: Verifying blocks...");
+    EXPECT_TRUE(monitor.node().block_silent && monitor.node().peers_silent) << "both logs were empty";
+    EXPECT_FALSE(monitor.cues().any());
+    EXPECT_EQ(tray_picture(monitor.node(), monitor.cue_raised(), true), TrayPicture::Starting);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 //
 //   vqd-test-cli -conf=PATH [-daemon...] [other options] COMMAND
 //
-// COMMAND is getblockcount, getconnectioncount, stop or start. The conf file
-// holds key=value lines ('#' starts a comment):
+// COMMAND is getblockcount, getconnectioncount, getblockchaininfo, stop or
+// start. The conf file holds key=value lines ('#' starts a comment):
 //   blocks=N          the block count (100)
+//   headers=N         getblockchaininfo's headers (the block count); the node
+//                     is in its initial download while blocks are behind them
 //   grow=1            each getblockcount answers one more than the last
 //   connections=N     the connection count (8)
 //   delay_ms=N        wait this long before answering, as a busy node would
@@ -13,6 +15,8 @@
 //   mode=error_text   an error text on standard output instead of the number
 //   mode=silent       nothing at all
 //   mode=huge         more than 32 KB on standard output
+//   mode=starting     every command answers as a node that is still starting:
+//                     "error code: -28" and its words on standard error
 //   stopped=1         the node is down until a `start`
 // State lives beside the conf file: PATH.state (stopped, blocks served) and
 // PATH.calls (one line per call, for tests to count).
@@ -20,6 +24,7 @@
 // A stopped node answers every command but `start` the way a real client does
 // when nobody listens: a message on standard error, nothing on standard
 // output, exit status 1.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +134,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (stopped) return not_connected();
+    if (text(settings, "mode", "normal") == "starting") {
+        std::cerr << "error code: -28\nerror message:\nVerifying blocks...\n";
+        return 1;
+    }
     if (command == "stop") {
         state["stopped"] = "1";
         if (!write_values(state_file, state)) {
@@ -136,6 +145,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::cout << "test node stopping\n";
+        return 0;
+    }
+    if (command == "getblockchaininfo") {
+        // The fields a node of the 0.21 line answers, in its layout.
+        const long long blocks = number(settings, "blocks", 100) + number(state, "served", 0);
+        const long long headers = std::max(blocks, number(settings, "headers", blocks));
+        const bool behind = blocks < headers;
+        std::cout << "{\n  \"chain\": \"regtest\",\n  \"blocks\": " << blocks << ",\n  \"headers\": " << headers
+                  << ",\n  \"mediantime\": 1765620000,\n  \"verificationprogress\": "
+                  << (behind ? "0.5" : "1") << ",\n  \"initialblockdownload\": " << (behind ? "true" : "false")
+                  << ",\n  \"pruned\": false,\n  \"warnings\": \"\"\n}\n";
         return 0;
     }
     if (command != "getblockcount" && command != "getconnectioncount") {
