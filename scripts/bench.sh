@@ -100,12 +100,23 @@ sleep 1
 if wanted stall; then
     ln -s "$build/bench/vqd-bench-stall" "$scratch/vqd-bench-stall"
     configure vqd-bench-stall "$scratch/stall" 0
-    # The same poll with the node status on, side by side: its command file
-    # runs and its log is read within the poll's own steps.
-    for mode in qt sleeping "qt node"; do
-        # shellcheck disable=SC2086
-        XDG_CONFIG_HOME=$scratch/stall/config XDG_RUNTIME_DIR=$scratch/stall/runtime "$scratch/vqd-bench-stall" $mode 2>/dev/null
+    for mode in qt sleeping; do
+        XDG_CONFIG_HOME=$scratch/stall/config XDG_RUNTIME_DIR=$scratch/stall/runtime "$scratch/vqd-bench-stall" "$mode" 2>/dev/null
     done
+    # The same poll with the node status on (its command file run and its log
+    # read within the poll's own steps) and without, five times each in
+    # turn: the medians side by side.
+    for i in 1 2 3 4 5; do
+        for mode in qt "qt node"; do
+            # shellcheck disable=SC2086
+            XDG_CONFIG_HOME=$scratch/stall/config XDG_RUNTIME_DIR=$scratch/stall/runtime \
+                "$scratch/vqd-bench-stall" $mode 2>/dev/null | grep '^stall_during_poll_qt[a-z_]*_wait:'
+        done
+    done | awk '{ v[$1] = v[$1] " " $2 } END {
+        for (k in v) { n = split(v[k], a, " "); for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+                           if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+                       name = k; sub(/:$/, "", name)
+                       printf "%s_median_of_%d: %s ms (each:%s)\n", name, n, a[int((n + 1) / 2)], v[k] } }' | sort
 fi
 
 # --- idle ---
