@@ -23,6 +23,14 @@ public:
     virtual std::vector<std::pair<std::string, std::string>> own_files() const {
         return {{"the error log", location()}};
     }
+    // The path of a file of the program's own beside the log (the node's
+    // history), its folder made first as the log makes it, since nothing may
+    // have been logged yet.
+    virtual std::string file_beside(const std::string& name) {
+        const std::string log = location();
+        const auto sep = log.find_last_of("/\\");
+        return sep == std::string::npos ? std::string() : log.substr(0, sep + 1) + name;
+    }
 };
 
 // One failure as one log line: "YYYY-MM-DD HH:MM:SS message", local time, with

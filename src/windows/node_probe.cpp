@@ -70,9 +70,7 @@ void NodeProbe::write_batch_file() {
 }
 
 std::string NodeProbe::history_path() const {
-    const std::string folder = folder_of(services_.errors.location());
-    if (folder.empty()) return {};
-    return folder + std::string(services_.conventions.separator) + services_.executable.name() + "-history.csv";
+    return services_.errors.file_beside(services_.executable.name() + "-history.csv");
 }
 
 void NodeProbe::load_history() {

@@ -15,6 +15,15 @@ constexpr Rect kClientArea{0, 0, 7200, 7140};
 constexpr int kFrameWidth = 120, kFrameHeight = 510;
 constexpr std::int64_t kDay = 24 * 3600, kWeek = 7 * kDay;
 
+// A tip days old (a node far behind, a regtest chain left for a while) in
+// days, where hours would run into the thousands.
+std::string tip_age_text(std::int64_t ms) {
+    constexpr std::int64_t kDayMs = 24 * 3600 * 1000LL;
+    if (ms < 2 * kDayMs) return age_text(ms);
+    const std::int64_t days = ms / kDayMs;
+    return std::to_string(days) + " days";
+}
+
 std::string ago(const std::optional<std::int64_t>& at, std::int64_t now) {
     return at ? age_text(now - *at) + " ago" : std::string("not yet");
 }
@@ -62,7 +71,7 @@ void NodeWindow::refresh() {
     c["TIME_LEFT_VALUE"].set_caption(left);
     std::string tip;
     if (r.tip_time)
-        tip = age_text((wall_s - *r.tip_time) * 1000) +
+        tip = tip_age_text((wall_s - *r.tip_time) * 1000) +
               (r.tip_time_is_median ? " (by the median time of the last blocks)" : " (by the tip's own time)");
     c["TIP_AGE_VALUE"].set_caption(tip);
     const auto peers = parse_count(node.peers);

@@ -19,6 +19,13 @@ std::vector<std::pair<std::string, std::string>> PosixErrorLog::own_files() cons
             {"the settings file", PosixSettingsStore::file_path(application_, executable_.name())}};
 }
 
+std::string PosixErrorLog::file_beside(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(location()).parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);  // a failure shows when the file is written
+    return (folder / name).string();
+}
+
 void PosixErrorLog::record(const std::string& message) {
     const std::string line = stamped_line(message, "\n");
     std::fputs(line.c_str(), stderr);

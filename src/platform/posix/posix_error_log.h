@@ -21,6 +21,7 @@ public:
     std::string location() const override;
     // The error log and the settings file beside it.
     std::vector<std::pair<std::string, std::string>> own_files() const override;
+    std::string file_beside(const std::string& name) override;
 
 private:
     const ExecutableName& executable_;

@@ -39,6 +39,12 @@ std::string Win32ErrorLog::location() const {
     return application_data_folder() + "\\" + application_ + "\\" + executable_.name() + "-errors.log";
 }
 
+std::string Win32ErrorLog::file_beside(const std::string& name) {
+    const std::string folder = application_data_folder() + "\\" + application_;
+    CreateDirectoryW(win32::widen(folder).c_str(), nullptr);  // a failure shows when the file is written
+    return folder + "\\" + name;
+}
+
 void Win32ErrorLog::record(const std::string& message) {
     const std::string line = stamped_line(message, "\r\n");
     to_standard_error(line);

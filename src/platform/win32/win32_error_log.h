@@ -18,6 +18,7 @@ public:
         : executable_(executable), application_(std::move(application)) {}
     void record(const std::string& message) override;
     std::string location() const override;
+    std::string file_beside(const std::string& name) override;
 
 private:
     const ExecutableName& executable_;
