@@ -147,15 +147,6 @@ std::string fraction_text(double v) {
     return ec == std::errc{} ? std::string(buf, end) : std::string("NaN");
 }
 
-std::size_t utf16_length(std::string_view s) {
-    std::size_t n = 0;
-    while (!s.empty()) {
-        const int len = utf8_sequence(s);
-        n += len == 4 ? 2 : 1;
-        s.remove_prefix(std::size_t(len < 0 ? -len : len));
-    }
-    return n;
-}
 // The node's own account, from its latest answer only: a value that answer
 // did not give has no sample, never an older one's.
 void write_node_status(MetricsWriter& w, const std::optional<ChainReading>& chain) {

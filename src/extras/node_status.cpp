@@ -134,16 +134,6 @@ bool read_answer(std::string_view text, ChainReading& r) {
     return true;
 }
 
-// Windows counts a tooltip's characters in UTF-16 units.
-std::size_t utf16_length(std::string_view s) {
-    std::size_t n = 0;
-    while (!s.empty()) {
-        const int len = utf8_sequence(s);
-        n += len == 4 ? 2 : 1;
-        s.remove_prefix(std::size_t(len < 0 ? -len : len));
-    }
-    return n;
-}
 
 // The start of `s` within `max` UTF-16 units, "…" ending it when cut.
 std::string cut_to(std::string_view s, std::size_t max) {

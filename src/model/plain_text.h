@@ -48,4 +48,16 @@ inline bool is_utf8(std::string_view s) {
     return true;
 }
 
+// How many UTF-16 units the text takes (Windows counts a tooltip's
+// characters so); a broken sequence counts as one.
+inline std::size_t utf16_length(std::string_view s) {
+    std::size_t n = 0;
+    while (!s.empty()) {
+        const int len = utf8_sequence(s);
+        n += len == 4 ? 2 : 1;
+        s.remove_prefix(std::size_t(len < 0 ? -len : len));
+    }
+    return n;
+}
+
 }  // namespace vqd

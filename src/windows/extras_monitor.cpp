@@ -239,36 +239,35 @@ std::vector<MenuEntry> ExtrasMonitor::tray_menu() {
 
 NodeWindow* ExtrasMonitor::node_window() const { return node_ && !node_->closed() ? node_.get() : nullptr; }
 
-void ExtrasMonitor::open_node() {
+template <class W>
+void ExtrasMonitor::open_own(std::unique_ptr<W>& slot, std::string event) {
     Control* none = nullptr;
-    scheduler().post_input(*this, none, "OpenNode", [this] {
-        if (!node_window()) {
-            auto window = std::make_unique<NodeWindow>(scheduler(), *this);
+    scheduler().post_input(*this, none, std::move(event), [this, &slot] {
+        if (!slot || slot->closed()) {
+            // A fresh window each time; the closed one goes here, never inside
+            // one of its own handlers.
+            auto window = std::make_unique<W>(scheduler(), *this);
             window->load();
-            node_ = std::move(window);
+            slot = std::move(window);
         }
-        if (on_window_opened) on_window_opened(*node_);
+        if (on_window_opened) on_window_opened(*slot);
     });
 }
+
+void ExtrasMonitor::open_node() { open_own(node_, "OpenNode"); }
 
 ExtrasWindow* ExtrasMonitor::extras_window() const { return extras_ && !extras_->closed() ? extras_.get() : nullptr; }
 
-void ExtrasMonitor::open_extras() {
-    Control* none = nullptr;
-    scheduler().post_input(*this, none, "OpenExtras", [this] {
-        if (!extras_window()) {
-            // A fresh window each time; the closed one goes here, never inside
-            // one of its own handlers.
-            auto window = std::make_unique<ExtrasWindow>(scheduler(), *this);
-            window->load();
-            extras_ = std::move(window);
-        }
-        if (on_window_opened) on_window_opened(*extras_);
-    });
-}
+void ExtrasMonitor::open_extras() { open_own(extras_, "OpenExtras"); }
 
 void ExtrasMonitor::handler_failed(Control* control, const std::string& event, const std::exception& error) {
     main_.report_handler_failure(operation_name(control, event), error);
+}
+
+std::string ExtrasMonitor::record_own_failure(const std::string& operation, const std::exception& error) {
+    const Report report = explain(act_of(operation), operation, error, services_.files, services_.conventions.separator);
+    services_.errors.record(report.logged());
+    return report.shown();
 }
 
 void ExtrasMonitor::handler_succeeded(Control* control, const std::string& event) {

@@ -97,6 +97,9 @@ public:
 
     void handler_failed(Control* control, const std::string& event, const std::exception& error) override;
     void handler_succeeded(Control* control, const std::string& event) override;
+    // A failure of one of the additions' own windows: written to the error
+    // log; the text returned is for that window's own strip.
+    std::string record_own_failure(const std::string& operation, const std::exception& error);
 
 private:
     void write_metrics();
@@ -104,6 +107,9 @@ private:
     void update_timer();
     void post(std::string event, std::function<void()> action);
     void toggle_main_window();
+    // Opens one of the additions' own windows (or brings the open one forward).
+    template <class W>
+    void open_own(std::unique_ptr<W>& slot, std::string event);
 
     Services services_;
     Desktop desktop_;

@@ -94,11 +94,7 @@ void ExtrasWindow::SAVE_BUTTON_Click() {
 void ExtrasWindow::CLOSE_BUTTON_Click() { close(); }
 
 void ExtrasWindow::handler_failed(Control* control, const std::string& event, const std::exception& error) {
-    const std::string operation = operation_name(control, event);
-    const Services& services = monitor_.services();
-    const Report report = explain(act_of(operation), operation, error, services.files, services.conventions.separator);
-    services.errors.record(report.logged());
-    set_status(report.shown());
+    set_status(monitor_.record_own_failure(operation_name(control, event), error));
 }
 
 }  // namespace vqd
