@@ -111,9 +111,10 @@ public:
 class Errors final : public ErrorLog {
 public:
     void record(const std::string& message) override { messages.push_back(message); }
-    std::string location() const override { return "(memory)"; }
+    std::string location() const override { return where; }
     std::vector<std::pair<std::string, std::string>> own_files() const override { return own; }
     std::vector<std::string> messages;
+    std::string where = "(memory)";
     std::vector<std::pair<std::string, std::string>> own;  // what, path
 };
 
