@@ -10,7 +10,7 @@
 namespace vqd {
 
 namespace {
-constexpr Rect kClientArea{0, 0, 5415, 4815};
+constexpr Rect kClientArea{0, 0, 5415, 5055};
 // The frame around the client area, in twips, as a window of the program's
 // own kind draws it; the front end refits it to the real frame.
 constexpr int kFrameWidth = 120, kFrameHeight = 510;

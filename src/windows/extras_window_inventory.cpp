@@ -29,10 +29,10 @@ constexpr ControlDesign kExtrasInventory[] = {
      .tooltip = "Each block count poll also asks the node's client for getblockchaininfo", .tab_index = 6},
     {.name = "NODE_STATUS_COMMAND_LABEL", .kind = K::Label, .text = "Its command line (DAZ-ER-NODE.BAT):",
      .rect = {480, 3060, 4695, 255}, .font = kLabelFont},
-    {.name = "NODE_STATUS_COMMAND_TEXTBOX", .kind = K::TextBox, .text = "", .rect = {480, 3330, 4695, 615},
+    {.name = "NODE_STATUS_COMMAND_TEXTBOX", .kind = K::TextBox, .text = "", .rect = {480, 3330, 4695, 855},
      .back = colours::light_grey, .locked = true, .multiline = true, .tab_index = 7},
-    {.name = "SAVE_BUTTON", .kind = K::Button, .text = "Save", .rect = {2640, 4140, 1215, 435}, .tab_index = 8},
-    {.name = "CLOSE_BUTTON", .kind = K::Button, .text = "Close", .rect = {3960, 4140, 1215, 435}, .tab_index = 9},
+    {.name = "SAVE_BUTTON", .kind = K::Button, .text = "Save", .rect = {2640, 4380, 1215, 435}, .tab_index = 8},
+    {.name = "CLOSE_BUTTON", .kind = K::Button, .text = "Close", .rect = {3960, 4380, 1215, 435}, .tab_index = 9},
 };
 }  // namespace
 
