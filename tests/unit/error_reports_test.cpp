@@ -59,8 +59,8 @@ TEST(ErrorReports, EachFailureSaysWhatDidNotHappenWhyAndWhatToDo) {
          "in Settings that the command file calls the node's client, which writes one number there."},
         {"stop without its node", Act::Stop, "SHUTDOWN_BUTTON_Click",
          [] { return platform_error(std::string(kFindConfiguration), "/home/u/litecoin.cnf", "no such file"); },
-         "The stop command was not sent: the configuration file /home/u/litecoin.cnf is missing, and without it the "
-         "client would stop any node at its default address. Correct WALLET.CONF in Settings and press both saves."},
+         "Stop not sent: WALLET.CONF /home/u/litecoin.cnf is missing, so the client would stop any node at its default "
+         "address. Correct it in Settings and save."},
         {"process list", Act::Watch, "CLI_PROCESS_WATCHER_TIMER_Timer",
          [] { return platform_error("count processes", "litecoin-cli", "/proc cannot be read"); },
          "Cannot tell whether litecoin-cli is running: /proc cannot be read. The buttons keep their state until the "

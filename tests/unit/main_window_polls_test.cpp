@@ -289,9 +289,7 @@ TEST_F(Polls, NoStopIsSentWhileTheStoredConfigurationFileIsMissing) {
     advance(1000);
     click("SHUTDOWN_BUTTON");
     EXPECT_TRUE(runs_of(kStopBat).empty());
-    EXPECT_EQ(main->status().rfind("The stop command was not sent: the configuration file " + conf + " is missing", 0),
-              0u)
-        << main->status();
+    EXPECT_EQ(main->status().rfind("Stop not sent: WALLET.CONF " + conf + " is missing", 0), 0u) << main->status();
     // The countdown's stop likewise: red, and no settling wait armed.
     click("CLI_STOP_BAT_TICKBOX");
     click("START_STOP_BUTTON");
