@@ -1,6 +1,7 @@
 # `cmake --build <tree> --target package`: a Debian package on Linux (the
-# program, its desktop entry and icons, installed by the Qt front end's rules),
-# a zip with VQ-DAZ-ER.exe and a short read-me in the Windows build tree.
+# program, its desktop entry and icons, installed by the Qt front end's rules,
+# and the README with its pictures), a zip with VQ-DAZ-ER.exe, a short
+# read-me and the README in the Windows build tree.
 set(CPACK_PACKAGE_NAME "vq-daz-er")
 set(CPACK_PACKAGE_VENDOR "VQ-DAZ-ER")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -18,7 +19,12 @@ if(WIN32)
     install(TARGETS vqd_windows_program RUNTIME DESTINATION .)
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/data/README-windows.txt DESTINATION . RENAME README.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION . FILES_MATCHING PATTERN "*.png")
 else()
+  # The getting-started the desktop entry points at, with the pictures it shows.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/vq-daz-er)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION share/doc/vq-daz-er FILES_MATCHING PATTERN "*.png")
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -12,9 +12,13 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     -o DPkg::Lock::Timeout=120 "$deb" >/dev/null
 
 for f in /usr/bin/VQ-DAZ-ER /usr/share/applications/VQ-DAZ-ER.desktop \
-         /usr/share/icons/hicolor/64x64/apps/VQ-DAZ-ER.png; do
+         /usr/share/icons/hicolor/64x64/apps/VQ-DAZ-ER.png /usr/share/doc/vq-daz-er/README.md \
+         /usr/share/doc/vq-daz-er/docs/getting-started-settings.png; do
     test -e "$f" || { echo "package test: $f not installed" >&2; exit 1; }
 done
+# The menu entry tells a newcomer where the getting-started is.
+grep -q '^Comment=.*/usr/share/doc/vq-daz-er/README.md' /usr/share/applications/VQ-DAZ-ER.desktop ||
+    { echo "package test: the desktop entry does not point at the README" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
