@@ -90,4 +90,25 @@ std::string accessible_name(const Window& window, const Control& control) {
     return best ? best->caption() : one_line(control.text());
 }
 
+StripColours strip_colours(bool note) {
+    return {note ? Colour::rgb(0x1E5C1E) : Colour::rgb(0x8B0000), Colour::rgb(0xFFFFFF)};
+}
+
+bool TypedText::typed(const std::string& text, const std::string& model_text) {
+    if (text == (pending_.empty() ? model_text : pending_.back())) return false;
+    pending_.push_back(text);
+    return true;
+}
+
+bool TypedText::echoed(const std::string& model_text) {
+    if (pending_.empty()) return true;
+    auto it = std::find(pending_.begin(), pending_.end(), model_text);
+    if (it == pending_.end()) {
+        pending_.clear();
+        return true;
+    }
+    pending_.erase(pending_.begin(), it + 1);
+    return pending_.empty();
+}
+
 }  // namespace vqd

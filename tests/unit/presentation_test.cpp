@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace vqd::test {
 namespace {
 
@@ -86,6 +89,94 @@ TEST_F(Presentation, EveryControlOnScreenButLinesHasAName) {
             if (c->visible() && c->rect().top < w->height() && c->kind() != ControlKind::Line &&
                 c->kind() != ControlKind::Timer)
                 EXPECT_FALSE(accessible_name(*w, *c).empty()) << w->name() << " " << c->name();
+}
+
+// A text box as a native one holds it: its own text and caret, fed by the
+// user's keys and by the model's announcements through TypedText. Setting its
+// text puts the caret at the start, as a Win32 EDIT does.
+struct FakeBox {
+    Window& window;
+    Control& control;
+    TypedText typed;
+    std::string text;
+    size_t caret = 0;
+
+    FakeBox(Window& w, Control& c) : window(w), control(c) {
+        w.observe([this](const Change& ch) {
+            if (ch.control != &control || ch.prop != Prop::Text || !typed.echoed(control.text())) return;
+            if (text != control.text()) text = control.text(), caret = 0;
+        });
+    }
+    void edited() {
+        if (typed.typed(text, control.text())) window.post_edit(control, text);
+    }
+    void type(std::string_view keys) {
+        for (char k : keys) {
+            if (k == '\b') {
+                if (caret > 0) text.erase(--caret, 1);
+            } else {
+                text.insert(caret++, 1, k);
+            }
+            edited();
+        }
+    }
+};
+
+// The user's keys reach the box during the next wait of a handler, as a
+// front end's event loop hands them over there.
+struct TypingClock final : Clock {
+    std::int64_t now_ms() const override { return inner.now_ms(); }
+    void wait_ms(int ms) override {
+        inner.wait_ms(ms);
+        if (auto keys = std::exchange(during_next_wait, nullptr)) keys();
+    }
+    VirtualClock inner;
+    std::function<void()> during_next_wait;
+};
+
+constexpr ControlDesign kTypingInventory[] = {
+    {.name = "POLL_TIMER", .kind = ControlKind::Timer, .enabled = false},
+    {.name = "FIELD_TEXTBOX", .kind = ControlKind::TextBox},
+};
+
+TEST(TypedText, KeysTypedBeforeDuringAndAfterAHandlersWaitAllArriveInOrderAndTheCaretStays) {
+    const struct {
+        std::string_view before, during, after, shown;
+        bool lock_during_wait;
+    } cases[] = {
+        {"ab", "cdef", "gh", "abcdefgh", false},
+        // Rubbed out while the model lags: the empty box is posted too.
+        {"", "ab\b\b", "", "", false},
+        {"x", "y\by", "", "xy", false},
+        // The box was locked while the keys waited: the edits are refused and
+        // the box shows the model's text again.
+        {"", "abc", "", "", true},
+    };
+    for (const auto& c : cases) {
+        TypingClock clock;
+        Scheduler scheduler{clock};
+        Window window{"W", scheduler, kTypingInventory, Rect{}};
+        Control& field = window["FIELD_TEXTBOX"];
+        FakeBox box{window, field};
+        window["POLL_TIMER"].on_timer = [&] {
+            clock.during_next_wait = [&] {
+                box.type(c.during);
+                if (c.lock_during_wait) field.set_locked(true);
+            };
+            scheduler.wait(5000);
+            window["POLL_TIMER"].set_enabled(false);
+        };
+        window["POLL_TIMER"].set_interval(1000);
+        window["POLL_TIMER"].set_enabled(true);
+        box.type(c.before);
+        clock.inner.set(1000);
+        scheduler.run_due();
+        box.type(c.after);
+        scheduler.run_due();
+        EXPECT_EQ(box.text, c.shown) << c.during;
+        EXPECT_EQ(field.text(), c.shown) << c.during;
+        if (!c.lock_during_wait) EXPECT_EQ(box.caret, c.shown.size()) << c.during;
+    }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ WindowView::WindowView(Window& model, WindowView* owner) : model_(model), owner_
     strip_->setObjectName(QStringLiteral("status"));
     strip_->setTextFormat(Qt::PlainText);
     strip_->setWordWrap(true);
-    // A report longer than the strip's four lines keeps its headline in view.
+    // A report longer than the strip's most lines keeps its headline in view.
     strip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     strip_->setMargin(3);
     strip_->setAutoFillBackground(true);
@@ -351,19 +351,8 @@ void WindowView::sync_text(Entry& entry) {
     default:
         return;
     }
-    // The user's typing runs ahead of the model: edits are posted and come
-    // back one by one. Until the last one is back the widget already shows
-    // more than the model, and must not be set back.
-    auto& pending = entry.pending_edits;
-    if (!pending.empty()) {
-        auto it = std::find(pending.begin(), pending.end(), c.text());
-        if (it == pending.end()) {
-            pending.clear();  // a handler wrote the box: the model's text wins
-        } else {
-            pending.erase(pending.begin(), it + 1);
-            if (!pending.empty()) return;
-        }
-    }
+    // Typing the model has not caught up with stays as it is (model/presentation.h).
+    if (!entry.typed.echoed(c.text())) return;
     syncing_ = true;
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         const QString t = qs(one_line(c.text()));
@@ -388,8 +377,7 @@ void WindowView::apply_accessible_names() {
 
 void WindowView::text_edited(Entry& entry, const QString& text) {
     std::string s = text.toStdString();
-    entry.pending_edits.push_back(s);
-    model_.post_edit(*entry.control, std::move(s));
+    if (entry.typed.typed(s, entry.control->text())) model_.post_edit(*entry.control, std::move(s));
 }
 
 void WindowView::apply_colours(Entry& entry) {
@@ -504,22 +492,22 @@ void WindowView::apply_status() {
         paint_strip_as_note(shown_status_is_note(model_));
         strip_->setText(qs(status));
         const int line = strip_->fontMetrics().lineSpacing();
-        strip_height = std::clamp(strip_->heightForWidth(client.width()), line + 6, 4 * line + 6);
+        strip_height = std::clamp(strip_->heightForWidth(client.width()), line + 6, kStripMostLines * line + 6);
         strip_->setGeometry(0, client.height(), client.width(), strip_height);
         strip_->show();
     }
     form_->setFixedSize(client.width(), client.height() + strip_height);
 }
 
-// A failure in dark red on pink; a note that something worked in dark green
-// on pale green.
+// A failure or a note that something worked, in the colours of model/presentation.h.
 void WindowView::paint_strip_as_note(bool note) {
     if (strip_note_ == note && strip_painted_) return;
     strip_note_ = note;
     strip_painted_ = true;
     QPalette sp = strip_->palette();
-    set_role(sp, QPalette::Window, note ? QColor(0xE4, 0xF5, 0xE1) : QColor(0xFF, 0xE4, 0xE1), true);
-    set_role(sp, QPalette::WindowText, note ? QColor(0x1E, 0x5C, 0x1E) : QColor(0x8B, 0x00, 0x00), true);
+    const StripColours colours = strip_colours(note);
+    set_role(sp, QPalette::Window, to_qcolor(colours.back), true);
+    set_role(sp, QPalette::WindowText, to_qcolor(colours.fore), true);
     strip_->setPalette(sp);
 }
 

@@ -19,6 +19,7 @@
 // "Toggle" is a click like any other (ModelCheckBox).
 #pragma once
 
+#include "model/presentation.h"
 #include "model/window.h"
 
 #include <QPointer>
@@ -77,7 +78,7 @@ private:
     struct Entry {
         Control* control;
         QWidget* widget;
-        std::deque<std::string> pending_edits;  // posted to the model, not yet seen back
+        TypedText typed;  // the user's edits the model has not echoed yet
     };
 
     void build();

@@ -20,11 +20,6 @@ namespace {
 constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kModalStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr int kStatusPadTwips = 45;
-constexpr int kStatusMostLines = 4;
-constexpr Colour kStatusBack = Colour::rgb(0x8B0000);
-constexpr Colour kStatusFore = Colour::rgb(0xFFFFFF);
-// A note that something worked: white on dark green.
-constexpr Colour kNoteBack = Colour::rgb(0x1E5C1E);
 
 ATOM g_form_class = 0;
 
@@ -85,6 +80,19 @@ LRESULT CALLBACK tab_leaves_multiline_edit(HWND window, UINT message, WPARAM wpa
         return code & ~DLGC_WANTTAB;
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, tab_leaves_multiline_edit, id);
+    return DefSubclassProc(window, message, wparam, lparam);
+}
+
+// An EDIT of these common controls does nothing on Ctrl+A (and would take its
+// control character as typing): it selects the whole text, as everywhere else.
+LRESULT CALLBACK ctrl_a_selects_all(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR) {
+    const bool ctrl_only = (GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000);
+    if (message == WM_KEYDOWN && wparam == 'A' && ctrl_only) {
+        SendMessageW(window, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    if (message == WM_CHAR && wparam == 0x01) return 0;  // the Ctrl+A character
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, ctrl_a_selects_all, id);
     return DefSubclassProc(window, message, wparam, lparam);
 }
 
@@ -221,6 +229,7 @@ void WindowView::create_control(size_t index) {
                                 reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
     if (c.kind() == ControlKind::TickBox) SendMessageW(item.hwnd, BM_SETCHECK, check_state(c.value()), 0);
     if (c.kind() == ControlKind::TextBox && c.multiline()) SetWindowSubclass(item.hwnd, tab_leaves_multiline_edit, 1, 0);
+    if (c.kind() == ControlKind::TextBox) SetWindowSubclass(item.hwnd, ctrl_a_selects_all, 2, 0);
     if (!c.tooltip().empty()) add_tooltip(item.hwnd, widen(c.tooltip()));
 }
 
@@ -266,7 +275,7 @@ void WindowView::measure_status(const std::wstring& text) {
     SelectObject(dc, old);
     ReleaseDC(status_, dc);
     const int line = metrics.tmHeight;
-    status_height_ = std::clamp(static_cast<int>(r.bottom), line, kStatusMostLines * line) + 2 * pad;
+    status_height_ = std::clamp(static_cast<int>(r.bottom), line, kStripMostLines * line) + 2 * pad;
 }
 
 void WindowView::place_window() {
@@ -433,10 +442,21 @@ void WindowView::update_names() {
 }
 
 void WindowView::apply_text(Item& item) {
-    const std::wstring wanted = display_text(*item.control);
+    const Control& c = *item.control;
+    // Typing the model has not caught up with stays as it is (model/presentation.h).
+    if (c.kind() == ControlKind::TextBox && !item.typed.echoed(c.text())) return;
+    const std::wstring wanted = display_text(c);
     if (window_text(item.hwnd) == wanted) return;  // keeps the caret where the user typed
+    // A handler wrote the box: the caret stays where it was, as far as the text reaches.
+    DWORD from = 0;
+    DWORD to = 0;
+    SendMessageW(item.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     applying_ = true;
     SetWindowTextW(item.hwnd, wanted.c_str());
+    if (c.kind() == ControlKind::TextBox) {
+        const auto end = static_cast<DWORD>(wanted.size());
+        SendMessageW(item.hwnd, EM_SETSEL, std::min(from, end), std::min(to, end));
+    }
     applying_ = false;
 }
 
@@ -485,9 +505,9 @@ void WindowView::command(WORD id, WORD code, HWND from) {
             break;
         case ControlKind::TextBox: {
             if (code != EN_CHANGE || applying_) return;
-            const std::wstring text = window_text(from);
-            if (text == display_text(c)) return;
-            model_.post_edit(c, narrow(text));
+            std::string text = narrow(window_text(from));
+            if (!item.typed.typed(text, narrow(display_text(c)))) return;
+            model_.post_edit(c, std::move(text));
             break;
         }
         default:
@@ -502,8 +522,9 @@ LRESULT WindowView::control_colours(HDC dc, HWND from, bool edit_asks) {
     COLORREF fore;
     COLORREF back;
     if (from == status_) {
-        fore = to_colorref(kStatusFore);
-        back = to_colorref(shown_status_is_note(model_) ? kNoteBack : kStatusBack);
+        const StripColours colours = strip_colours(shown_status_is_note(model_));
+        fore = to_colorref(colours.fore);
+        back = to_colorref(colours.back);
     } else if (Item* item = item_of(from)) {
         const Control& c = *item->control;
         const bool text_box = c.kind() == ControlKind::TextBox;
@@ -526,7 +547,7 @@ void WindowView::paint_status_band(HDC dc) {
     RECT band{};
     GetClientRect(hwnd_, &band);
     band.top = band.bottom - status_height();
-    const COLORREF back = to_colorref(shown_status_is_note(model_) ? kNoteBack : kStatusBack);
+    const COLORREF back = to_colorref(strip_colours(shown_status_is_note(model_)).back);
     HBRUSH& brush = brushes_[back];
     if (!brush) brush = CreateSolidBrush(back);
     FillRect(dc, &band, brush);

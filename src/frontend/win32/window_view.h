@@ -29,7 +29,7 @@
 //
 // A modal child (the settings window) gets a view of its own, owned by this
 // one, whose window is disabled until the child closes. Failures the model
-// reports (Window::status) show in a strip of up to four lines under the
+// reports (Window::status) show in a strip of up to six lines under the
 // window's own area, which grows to make room: no control is covered and no
 // message box appears. The modal child shows its owner's failures as well, as
 // the owner lies disabled behind it (a failing "Save To .BAT Files" is
@@ -39,6 +39,7 @@
 #include "frontend/win32/fonts.h"
 #include "frontend/win32/scheduler_driver.h"
 #include "frontend/win32/view_host.h"
+#include "model/presentation.h"
 #include "model/window.h"
 
 #include <windows.h>
@@ -85,6 +86,7 @@ private:
         HWND hwnd = nullptr;
         HWND tooltip_of = nullptr;
         HWND name_holder = nullptr;  // text boxes: the hidden static a screen reader takes their name from
+        TypedText typed;             // text boxes: the user's edits the model has not echoed yet
     };
 
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
