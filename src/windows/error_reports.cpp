@@ -149,7 +149,8 @@ Cause cause_of(Act act, const PlatformError& e, const TextFiles& files, std::str
     }
     case Act::Stop:
         if (e.operation() == kFindConfiguration)
-            return {"WALLET.CONF " + e.subject() + " is missing, so the client would stop any node at its default address",
+            return {"WALLET.CONF " + e.subject() +
+                        " is missing, so the client would stop any node at its default address",
                     "Correct it in Settings and save.", "Stop not sent"};
         if (run) return cause_of_run(e, files);
         break;

@@ -72,6 +72,27 @@ TEST(PosixTextFiles, FailuresNameThePathAndTheSystemsReason) {
     EXPECT_THROW(files.write_line(dir.path().string(), "1"), PlatformError);
 }
 
+// What the check at the click relies on: nothing is called missing that may
+// be there, a path it cannot look into (as an ordinary user) included.
+TEST(PosixTextFiles, PathKindTellsAFileAFolderAndNothing) {
+    TempDir dir;
+    PosixTextFiles files;
+    put(dir / "litecoin.conf", "regtest=1\n");
+    fs::create_directories(dir / "closed");
+    const struct {
+        std::string path;
+        PathKind kind;
+    } rows[] = {
+        {dir / "litecoin.conf", PathKind::File},     {dir.path().string() + "/", PathKind::Folder},
+        {dir / "litecoin.cnf", PathKind::Missing},   {dir / "litecoin.conf/x", PathKind::Missing},
+        {dir / "node-work/x", PathKind::Missing},    {"", PathKind::Missing},
+        {dir / "closed/litecoin.conf", ::geteuid() == 0 ? PathKind::Missing : PathKind::File},
+    };
+    fs::permissions(dir / "closed", fs::perms::none);
+    for (const auto& row : rows) EXPECT_EQ(files.path_kind(row.path), row.kind) << row.path;
+    fs::permissions(dir / "closed", fs::perms::owner_all);
+}
+
 // --- Process counter ---
 
 std::string upper(std::string s) {

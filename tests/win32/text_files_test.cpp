@@ -70,6 +70,14 @@ TEST_F(TextFilesTest, FailuresCarryTheSystemsReason) {
     EXPECT_THROW(files.write_line("", "1"), PlatformError);
 }
 
+TEST_F(TextFilesTest, PathKindTellsAFileAFolderAndNothing) {
+    test::put_file(folder / "bitcoin-cli.exe", "MZ");
+    EXPECT_EQ(files.path_kind(folder / "bitcoin-cli.exe"), PathKind::File);
+    EXPECT_EQ(files.path_kind(folder / "bitcoin-cli"), PathKind::Missing);
+    EXPECT_EQ(files.path_kind(folder.path()), PathKind::Folder);
+    EXPECT_EQ(files.path_kind(folder / "node-work\\bitcoin.conf"), PathKind::Missing);
+}
+
 TEST_F(TextFilesTest, OrdinaryFilesAreInTheAnsiCodePage) {
     if (GetACP() != 1252) GTEST_SKIP() << "expects the Western ANSI code page, this system has " << GetACP();
     files.write_line(folder / "external.txt", "café 12");
