@@ -117,9 +117,12 @@ TEST_F(MetricsFile, OnAFullDiskTheEarlierFileStaysWholeAndTheFailureIsReportedAs
     main.post_click(main["GETBLOCKCOUNT_BUTTON"]);
     scheduler.advance(10000);
     EXPECT_EQ(slurp(file), before);
-    EXPECT_NE(main.status().find("EXTRAS_MONITOR_TIMER_Timer failed"), std::string::npos) << main.status();
+    // The strip names the file and the system's reason; the log keeps the handler for whoever reads it.
+    EXPECT_NE(main.status().find(file), std::string::npos) << main.status();
     EXPECT_NE(main.status().find("space"), std::string::npos) << main.status();
-    EXPECT_EQ(platform.errors.messages.size(), 1u);
+    ASSERT_EQ(platform.errors.messages.size(), 1u);
+    EXPECT_NE(platform.errors.messages[0].find("EXTRAS_MONITOR_TIMER_Timer"), std::string::npos)
+        << platform.errors.messages[0];
 
     fs::remove(mount_point + "/filler");
     scheduler.advance(1000);
