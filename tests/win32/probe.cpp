@@ -4,14 +4,17 @@
 //
 //   vqd-win-probe center TITLE CONTROL   screen coordinates of the control's centre
 //   vqd-win-probe text TITLE CONTROL     the control's text
+//   vqd-win-probe selection TITLE CONTROL  a text box's selection: first and end character (the caret when equal)
 //   vqd-win-probe focus TITLE            the name of the control that has the focus
 //   vqd-win-probe close TITLE            the window system's close command
 //   vqd-win-probe shell-forget           the shell drops the program's tray icon, as a restarting shell does
 //   vqd-win-probe shell-restarted        the message a shell sends when it has (re)started
+// CONTROL names a control of the main window or of the settings window.
 // Exit status 1 when the window or the control is not there (yet).
 #include "frontend/win32/window_view.h"
 #include "platform/win32/win32_text.h"
 #include "windows/main_window.h"
+#include "windows/settings_window.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -22,7 +25,10 @@
 namespace {
 
 HWND control_of(HWND window, const std::string& name) {
-    const auto inventory = vqd::MainWindow::inventory();
+    wchar_t title[128] = {};
+    GetWindowTextW(window, title, 128);
+    const bool settings = std::wstring(title).find(L"SETTINGS") != std::wstring::npos;
+    const auto inventory = settings ? vqd::SettingsWindow::inventory() : vqd::MainWindow::inventory();
     for (size_t i = 0; i < inventory.size(); ++i)
         if (inventory[i].name == name) return GetDlgItem(window, vqd::win32ui::kFirstControlId + static_cast<int>(i));
     return nullptr;
@@ -77,6 +83,12 @@ int main(int argc, char** argv) {
         // WM_GETTEXT itself: GetWindowText does not read other programs' controls.
         SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
         std::printf("%s\n", vqd::win32::narrow(text).c_str());
+        return 0;
+    }
+    if (command == "selection") {
+        DWORD_PTR sel = 0;
+        SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &sel);
+        std::printf("%u %u\n", static_cast<unsigned>(LOWORD(sel)), static_cast<unsigned>(HIWORD(sel)));
         return 0;
     }
     return 2;
