@@ -26,6 +26,9 @@ public:
     virtual void poll_started(PollKind) {}
     // Its log was read after the wait; `text` is the log as read, whatever it holds.
     virtual void poll_read(PollKind, const std::string& /*text*/) {}
+    // Asked right after poll_read: what the client said of itself at this
+    // poll, where the listener read the client's own words; empty otherwise.
+    virtual std::string client_said(PollKind) { return {}; }
     // The poll ended without reading its log: the batch file could not run,
     // the log could not be read. `reason` is the system's.
     virtual void poll_failed(PollKind, const std::string& /*reason*/) {}

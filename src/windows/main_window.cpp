@@ -285,8 +285,14 @@ void MainWindow::read_count(const PollControls& poll, Colour after_reading) {
     pause(1000);
     box.set_text(services_.files.read_whole(c[poll.log].text()));
     in_flight_[int(kind)] = false;
-    report_poll_reading(kind, c[poll.log].text(), box.text());
     tell([kind, &box](MainWindowEvents& l) { l.poll_read(kind, box.text()); });
+    // A listener that read the client's own words at this poll (the node
+    // status takes its error stream) lends them to a report of nothing read.
+    std::string said;
+    tell([kind, &said](MainWindowEvents& l) {
+        if (said.empty()) said = l.client_said(kind);
+    });
+    report_poll_reading(kind, c[poll.log].text(), box.text(), said);
     box.set_back_colour(after_reading);
     pause(1000);
 }

@@ -122,9 +122,11 @@ void NodeProbe::poll_started(PollKind kind) {
 void NodeProbe::poll_read(PollKind kind, const std::string& text) {
     if (!on_) return;
     if (kind == PollKind::Connections) return;
+    read_now_ = false;
     if (std::exchange(running_, false)) {
         try {
             watch_.chain_read(parse_chain_reading(services_.files.read_whole(log())));
+            read_now_ = true;
         } catch (const std::exception& e) {
             watch_.chain_failed(e.what());
             failure_ = std::string("the node status could not be read: ") + e.what();
@@ -145,6 +147,14 @@ void NodeProbe::poll_read(PollKind kind, const std::string& text) {
     rows_.push_back(row);
     ++revision_;
     history_due_ = true;
+}
+
+std::string NodeProbe::client_said(PollKind kind) {
+    // Only this poll's answer: the block poll runs the status command.
+    if (kind != PollKind::Block || !on_ || !read_now_) return {};
+    const auto& chain = watch_.state().chain;
+    if (!chain || chain->condition == NodeCondition::Synced || chain->condition == NodeCondition::Syncing) return {};
+    return chain->message;
 }
 
 void NodeProbe::poll_failed(PollKind kind, const std::string&) {

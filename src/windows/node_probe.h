@@ -59,6 +59,7 @@ public:
     void poll_started(PollKind kind) override;
     void poll_read(PollKind kind, const std::string& text) override;
     void poll_failed(PollKind kind, const std::string& reason) override;
+    std::string client_said(PollKind kind) override;
 
 private:
     std::string folder_of(const std::string& path) const;
@@ -69,6 +70,7 @@ private:
     NodeWatch& watch_;
     bool on_ = false;
     bool running_ = false;  // the command file was started with this poll
+    bool read_now_ = false;  // its answer was read with the poll just read
     std::optional<std::string> failure_;
     std::vector<HistoryRow> rows_;
     bool loaded_ = false;

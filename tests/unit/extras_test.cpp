@@ -170,6 +170,11 @@ TEST_F(Extras, TheNodeStatusRunsWithTheBlockPollAndKeepsItsAnswerInTheHistory) {
 
     // A starting node; and a history that cannot be written is told once, the polls going on.
     answer = "error code: -28\nerror message:\nVerifying blocks...\n";
+    platform.runner.on_run = [&, own](const std::string& line) {
+        if (line == kGbcBat) platform.files.content[kGbcLog] = "";  // its error goes to no log
+        else own(line);
+        if (line == node_bat) platform.files.content[node_log] = answer;
+    };
     platform.files.unwritable.insert(history);
     for (int i = 0; i < 2; ++i) {
         advance(10000);
@@ -178,6 +183,8 @@ TEST_F(Extras, TheNodeStatusRunsWithTheBlockPollAndKeepsItsAnswerInTheHistory) {
     }
     EXPECT_EQ(runs_of(node_bat).size(), 3u);
     EXPECT_EQ(monitor->node().chain->condition, NodeCondition::Starting);
+    // The block count read no number, and the strip says what the client told the status command.
+    EXPECT_NE(main->status().find("the client said \"Verifying blocks...\""), std::string::npos) << main->status();
     EXPECT_EQ(desktop.tray.picture, TrayPicture::Starting);
     EXPECT_EQ(monitor->probe().history().size(), 3u);
     EXPECT_EQ(std::count_if(platform.errors.messages.begin(), platform.errors.messages.end(),
