@@ -18,8 +18,10 @@
 // User input goes to the model through the scheduler: clicks (BN_CLICKED,
 // STN_CLICKED), edits (EN_CHANGE) and the close command (WM_CLOSE), also while
 // a handler waits (the clock's wait dispatches them; the scheduler queues
-// them). Nothing is changed here on the user's behalf: a tick box shows a tick
-// only once the model has set its Value. Tab and Shift+Tab walk the model's
+// them). A box the user types in is not set back while its edits wait their
+// turn (model/presentation.h), and Ctrl+A selects its whole text. Nothing is
+// changed here on the user's behalf: a tick box shows a tick only once the
+// model has set its Value. Tab and Shift+Tab walk the model's
 // focus order, through the multi-line displays too.
 //
 // A window opens where the model says, unless that lies on no monitor's work
