@@ -36,7 +36,7 @@ struct StripColours {
 StripColours strip_colours(bool note);
 // The strip grows with its report, wrapped at the window's width, up to this
 // many lines; a longer one keeps its headline in view.
-constexpr int kStripMostLines = 6;
+constexpr int kStripMostLines = 7;
 
 // A text box's typing and the model's echo of it. The user types ahead of
 // the model: each edit is posted and comes back in its turn, later while a

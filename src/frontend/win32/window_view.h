@@ -31,7 +31,7 @@
 //
 // A modal child (the settings window) gets a view of its own, owned by this
 // one, whose window is disabled until the child closes. Failures the model
-// reports (Window::status) show in a strip of up to six lines under the
+// reports (Window::status) show in a strip of up to seven lines under the
 // window's own area, which grows to make room: no control is covered and no
 // message box appears. The modal child shows its owner's failures as well, as
 // the owner lies disabled behind it (a failing "Save To .BAT Files" is
