@@ -625,7 +625,9 @@ TEST_F(RenderTest, ABatchFileThatCannotBeWrittenShowsInTheOpenSettingsWindow) {
     test::pump_for(30);
     HWND strip = view->child()->status_window();
     ASSERT_TRUE(IsWindowVisible(strip));
-    EXPECT_NE(text_of(strip).find(missing + "\\DAZ-ER-STOP.BAT"), std::string::npos) << text_of(strip);
+    // Named by the folder that is missing, in the user's words.
+    EXPECT_NE(text_of(strip).find("the working folder " + missing + " does not exist"), std::string::npos)
+        << text_of(strip);
     EXPECT_EQ(text_of(strip), main->status());
     EXPECT_NE(main->settings_window(), nullptr);  // the settings window stays open, its fields usable
 }

@@ -141,7 +141,9 @@ TEST_F(RealPollTest, BatchFilesThroughCmdShowTheCountsAfterTheWaits) {
 
     poll("GETCONNECTIONCOUNT_BUTTON", "GETCONNECTIONCOUNT_COMMAND_TIMER");
     EXPECT_EQ(main["CONNECTIONS_TEXTBOX"].text(), "9\r\n");
-    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+    // The poll's empty read was told once, as every poll that reads nothing is; nothing else was.
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_NE(errors.messages[0].find("G-B-C read nothing"), std::string::npos) << errors.messages[0];
 }
 
 // The process starts off the UI thread while the poll's handler waits in the
@@ -209,7 +211,9 @@ TEST_F(RealPollTest, TheWatcherSeesAClientThatOutlivesThePoll) {
                            10000));
     EXPECT_TRUE(main["GETBLOCKCOUNT_BUTTON"].enabled());
     EXPECT_EQ(file_bytes(work / "DAZ-ER-GBC.LOG"), "5\r\n");
-    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+    // The poll's empty read was told once, as every poll that reads nothing is; nothing else was.
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_NE(errors.messages[0].find("G-B-C read nothing"), std::string::npos) << errors.messages[0];
 }
 
 }  // namespace
