@@ -43,7 +43,7 @@ void Runner::run(const std::string& command_line, WindowStyle style) {
     if ((fail_empty && command_line.empty()) || failing.count(command_line))
         throw PlatformError("run command", command_line, "the system cannot find the file specified");
     if (auto it = changeable.find(command_line); it != changeable.end())
-        throw PlatformError("run command", command_line, "can be changed by other accounts: " + it->second);
+        throw PlatformError("run command", command_line, std::string(kChangeableByOthers) + it->second);
     runs.push_back(Run{command_line, style, clock ? clock() : 0});
     if (on_run) on_run(command_line);
 }
@@ -51,7 +51,7 @@ void Runner::run(const std::string& command_line, WindowStyle style) {
 std::optional<std::string> Runner::refusal(const std::string& path) const {
     auto it = changeable.find(path);
     if (it == changeable.end()) return std::nullopt;
-    return path + " can be changed by other accounts: " + it->second;
+    return path + " " + std::string(kChangeableByOthers) + it->second;
 }
 
 // ASCII letters folded, whatever the locale; the real counters also fold
