@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
@@ -109,6 +111,10 @@ protected:
         seeded.sync();
 
         the_client = &client;
+        // A write on a connection the program has just closed must come back
+        // as an error this test reports, not end the test without a word
+        // (seen once under load: the run stopped 2.8 s in, nothing printed).
+        std::signal(SIGPIPE, SIG_IGN);
         IceSetIOErrorHandler(ignore_io_error);
         char error[256] = "";
         ASSERT_TRUE(SmsInitialize("vqd-test", "1", new_client, nullptr, accept_any_host, sizeof error, error)) << error;
