@@ -141,9 +141,7 @@ TEST_F(RealPollTest, BatchFilesThroughCmdShowTheCountsAfterTheWaits) {
 
     poll("GETCONNECTIONCOUNT_BUTTON", "GETCONNECTIONCOUNT_COMMAND_TIMER");
     EXPECT_EQ(main["CONNECTIONS_TEXTBOX"].text(), "9\r\n");
-    // The poll's empty read was told once, as every poll that reads nothing is; nothing else was.
-    ASSERT_EQ(errors.messages.size(), 1u);
-    EXPECT_NE(errors.messages[0].find("G-B-C read nothing"), std::string::npos) << errors.messages[0];
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 }
 
 // The process starts off the UI thread while the poll's handler waits in the
