@@ -32,6 +32,22 @@ until grep -q '[0-9]' "$dir/display" 2>/dev/null; do
 done
 DISPLAY=:$(tr -dc 0-9 <"$dir/display")
 export DISPLAY
+# The number is written once the server listens; a client may still be
+# refused for a moment on a loaded machine (seen once: "could not connect to
+# display" right after the start), so the command starts only once the
+# server has answered a client.
+if command -v xdpyinfo >/dev/null 2>&1; then
+    tries=0
+    until xdpyinfo >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ "$tries" -ge 100 ] || ! kill -0 "$server" 2>/dev/null; then
+            cat "$dir/log" >&2
+            echo "xvfb.sh: the X server on $DISPLAY does not answer" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+fi
 status=0
 "$@" || status=$?
 exit "$status"
