@@ -45,17 +45,15 @@ std::string NodeProbe::folder_of(const std::string& path) const {
     return sep == std::string::npos ? std::string() : path.substr(0, sep);
 }
 
-std::string NodeProbe::batch_file() const {
+// Beside the block count's batch file, in the working folder; empty while that is not set.
+std::string NodeProbe::in_working_folder(std::string_view name) const {
     const std::string folder = folder_of(main_["CLI_GBC_FULL_BAT_LOCATION_TEXTBOX"].text());
-    if (folder.empty()) return {};
-    return folder + std::string(services_.conventions.separator) + std::string(kNodeStatusBatchFile);
+    return folder.empty() ? std::string() : folder + std::string(services_.conventions.separator) + std::string(name);
 }
 
-std::string NodeProbe::log() const {
-    const std::string folder = folder_of(main_["CLI_GBC_FULL_BAT_LOCATION_TEXTBOX"].text());
-    if (folder.empty()) return {};
-    return folder + std::string(services_.conventions.separator) + std::string(kNodeStatusLog);
-}
+std::string NodeProbe::batch_file() const { return in_working_folder(kNodeStatusBatchFile); }
+
+std::string NodeProbe::log() const { return in_working_folder(kNodeStatusLog); }
 
 std::string NodeProbe::command_line() const {
     if (log().empty()) return {};

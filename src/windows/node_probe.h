@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vqd {
@@ -63,6 +64,7 @@ public:
 
 private:
     std::string folder_of(const std::string& path) const;
+    std::string in_working_folder(std::string_view name) const;
     void load_history();
 
     Services services_;
