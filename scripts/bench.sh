@@ -88,7 +88,7 @@ INI
 }
 
 # An X server with a window manager (always-on-top then does real work).
-Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$scratch/display" 2>/dev/null &
+Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp -noreset 7>"$scratch/display" 2>/dev/null &
 started="$started $!"
 until [ -s "$scratch/display" ]; do sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")" QT_QPA_PLATFORM=xcb

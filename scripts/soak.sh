@@ -113,7 +113,7 @@ INI
     printf '%s\n' "$call getconnectioncount > $d/work/DAZ-ER-GCC.LOG" > "$d/work/DAZ-ER-GCC.BAT"
 
     # An X server and a window manager of this copy's own.
-    Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$d/display" 2>/dev/null &
+    Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp -noreset 7>"$d/display" 2>/dev/null &
     echo $! > "$d/xvfb.pid"
     until [ -s "$d/display" ]; do sleep 0.1; done
     DISPLAY=:$(cat "$d/display")

@@ -3,6 +3,14 @@
 # that the server picks a free display itself (-displayfd): any number of
 # these may start at the same moment without two racing for one display.
 #
+# The server never resets (-noreset). An X server resets whenever its last
+# client leaves, and a client that connects during that reset is refused
+# ("could not connect to display"): a short-lived client such as the
+# accessibility bus's launcher, or the readiness check below, leaves just
+# before the command's program connects. scripts/xvfb-stress.sh measures it:
+# on two cores, a client right after another's leaving was refused at 104 of
+# 343 starts with resets, at none of 1,546 without.
+#
 #   tests/xvfb.sh [-a] [-s "SERVER ARGUMENTS"] COMMAND [ARGUMENTS...]
 set -eu
 server_args=""
@@ -15,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vqd-xvfb.XXXXXX")
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset $server_args 3>"$dir/display" 2>"$dir/log" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
 trap 'exit 143' INT TERM
@@ -32,10 +40,9 @@ until grep -q '[0-9]' "$dir/display" 2>/dev/null; do
 done
 DISPLAY=:$(tr -dc 0-9 <"$dir/display")
 export DISPLAY
-# The number is written once the server listens; a client may still be
-# refused for a moment on a loaded machine (seen once: "could not connect to
-# display" right after the start), so the command starts only once the
-# server has answered a client.
+# The number is written once the server listens; the command starts once
+# the server has also answered a client (with -noreset its leaving costs
+# nothing).
 if command -v xdpyinfo >/dev/null 2>&1; then
     tries=0
     until xdpyinfo >/dev/null 2>&1; do
