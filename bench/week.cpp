@@ -4,7 +4,7 @@
 // The services are lean stand-ins that count what they are asked and keep
 // nothing, so the memory figure is the program's own. Prints "name: value
 // unit" lines; passes or fails nothing.
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "windows/main_window.h"
 
 #include <chrono>
@@ -91,6 +91,7 @@ int main() {
     constexpr std::int64_t kWeek = 7LL * 24 * 3600 * 1000;
     VirtualClock clock;
     Scheduler scheduler(clock);
+    VirtualTime virtual_time(clock, scheduler);
     Store store;
     Exe exe;
     Runner runner;
@@ -110,7 +111,7 @@ int main() {
     const auto t0 = std::chrono::steady_clock::now();
     main.start();
     // Half a minute past the week, so the polls of the loop's last tick finish.
-    scheduler.advance(kWeek + 30'000);
+    virtual_time.advance(kWeek + 30'000);
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 
     const long loops = kWeek / 60'000;

@@ -1,11 +1,9 @@
 #include "model/scheduler.h"
 
 #include "model/control.h"
-#include "model/virtual_clock.h"
 #include "model/window.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace vqd {
 
@@ -183,21 +181,6 @@ void Scheduler::run_due() {
     if (running_) return;
     while (deliver_one()) {
     }
-}
-
-void Scheduler::advance(std::int64_t ms) {
-    auto* vclock = dynamic_cast<VirtualClock*>(&clock_);
-    if (!vclock) throw std::logic_error("Scheduler::advance needs a virtual clock");
-    if (running_) return;
-    const auto target = clock_.now_ms() + ms;
-    for (;;) {
-        run_due();
-        const auto first = earliest_due();
-        if (!first || *first > target) break;
-        // Where the program would wake, unless that is past the end asked for.
-        vclock->set(std::min(*next_due(), target));
-    }
-    vclock->set(target);
 }
 
 std::optional<std::int64_t> Scheduler::timer_due(const Control& timer) const {

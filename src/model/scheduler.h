@@ -1,7 +1,7 @@
 // The one scheduler of the program: it owns every timer, every input event and
 // every wait, and runs one handler at a time on the calling thread.
 //
-// Semantics (each is tested on the virtual clock):
+// Semantics (each is tested on virtual time, tests/virtual_time.h):
 //
 // * Timers. An enabled timer with an Interval above 0 ticks once per Interval;
 //   its first tick falls due one Interval after it was enabled (or after its
@@ -42,10 +42,7 @@
 //   next_due() gives the last due time of that group, so a front end wakes
 //   once for all of them, and each is delivered at most kCoalesceMs late,
 //   never early. They are held ticks by then, so the order rules above hold
-//   among them (in the order they fell due; input first). advance() does the
-//   same on virtual time, except that it never moves the clock past the time
-//   it was asked for: a group that straddles that end delivers its early part
-//   there.
+//   among them (in the order they fell due; input first).
 //
 // * Shared grids. share_grid(timer, leader) puts a timer on another timer's
 //   grid whenever both run with the same Interval: enabling it (or changing
@@ -60,23 +57,24 @@
 //   control (Window::handler_failed) and goes on with the next event.
 //
 // Driving it:
-//   - Tests use VirtualClock (model/virtual_clock.h) and advance(): all that
-//     falls due in the interval runs, in order, on virtual time.
 //   - A front end asks next_due() for the time of the next event, arms a
 //     real timer for it and calls run_due() when it fires; set_wakeup() tells it
 //     when something new was scheduled. Its Clock::wait_ms keeps the window
 //     painting while a handler waits.
+//   - Tests drive it the same way on a clock of their own: VirtualTime
+//     (tests/virtual_time.h) moves a virtual clock from one next_due() to the
+//     next and calls run_due() there.
 //
 // Traps:
-//   - run_due() and advance() do nothing while a handler runs (busy()). A front
+//   - run_due() does nothing while a handler runs (busy()). A front
 //     end whose wait runs a nested event loop will see its real timer fire
 //     inside the wait; that call must be (and is) a no-op.
 //   - wait() outside a handler still advances time but there is nothing to hold
 //     back; tests should wait inside handlers only.
 //   - A handler that re-enables its own timer restarts that timer's grid.
 //   - A timer whose handler always waits longer than its Interval and never
-//     disables itself is due again every time it returns: run_due() and
-//     advance() then never return, just as the program would never be idle.
+//     disables itself is due again every time it returns: run_due() then
+//     never returns, just as the program would never be idle.
 //     One-shot handlers disable their timer at the end, and a failed one is
 //     disabled by the window's error path.
 //   - Destroying a control forgets its timer and its pending input; closing a
@@ -101,7 +99,7 @@ public:
     virtual ~Clock() = default;
     virtual std::int64_t now_ms() const = 0;
     // Block the calling handler for ms milliseconds. A real clock keeps the
-    // windows painting meanwhile; the virtual clock just moves time on.
+    // windows painting meanwhile; a test's clock just moves time on.
     virtual void wait_ms(int ms) = 0;
 };
 
@@ -154,10 +152,6 @@ public:
 
     // Front ends: called whenever the next due time may have moved earlier.
     void set_wakeup(std::function<void()> wakeup) { wakeup_ = std::move(wakeup); }
-
-    // Virtual time only: run everything that falls due up to now + ms.
-    // The clock must be a VirtualClock.
-    void advance(std::int64_t ms);
 
     // For tests and diagnostics: the time a timer will next tick, if enabled.
     std::optional<std::int64_t> timer_due(const Control& timer) const;

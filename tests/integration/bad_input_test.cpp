@@ -3,7 +3,7 @@
 // half way. Each must be handled as data, or reported, and the program go on.
 #include "helpers.h"
 
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "platform/posix/posix_platform.h"
 #include "windows/main_window.h"
 #include "windows/settings_window.h"
@@ -25,6 +25,7 @@ protected:
     PosixPlatform platform{"/opt/panel/VQ-DAZ-ER-bad"};
     VirtualClock clock;
     Scheduler scheduler{clock};
+    VirtualTime virtual_time{clock, scheduler};
 
     bool nothing_was_touched() const {
         return !fs::exists("PWNED") && !fs::exists("PWNED2") && !fs::exists(dir.path() / "PWNED");
@@ -43,7 +44,7 @@ TEST_F(BadInput, AWorkingFolderFullOfShellCharactersIsOnlyAName) {
     s.post_edit(s["CLI_LOCATION_TEXTBOX"], client.folder.string());
     s.post_edit(s["CLI_NAME_TEXTBOX"], client.name);
     s.post_edit(s["CONF_LOCATION_TEXTBOX"], client.conf);
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     s.post_click(s["SAVE_REGISTRY_BUTTON"]);
     s.post_click(s["SAVE_BATS_BUTTON"]);
     scheduler.run_due();

@@ -4,7 +4,7 @@
 #include "helpers.h"
 
 #include "extras/extras_options.h"
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fakes.h"
 #include "platform/posix/posix_error_log.h"
@@ -30,6 +30,7 @@ protected:
     TempDir dir;
     VirtualClock clock;
     Scheduler scheduler{clock};
+    VirtualTime virtual_time{clock, scheduler};
     fake::Platform platform;
     fake::Desktop desktop;
     PosixTextFiles files;
@@ -61,16 +62,16 @@ TEST_F(MetricsFile, TheFileWrittenAfterRealPollsPassesPromtoolsCheck) {
     ExtrasMonitor monitor(scheduler, services(), desktop.services(), main);
     monitor.start();
 
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     auto [status, said] = promtool_check(metrics);
     EXPECT_EQ(status, 0) << said;  // before any poll: families without samples
 
     main.post_click(main["GETBLOCKCOUNT_BUTTON"]);
     main.post_click(main["GETCONNECTIONCOUNT_BUTTON"]);
-    scheduler.advance(20000);
+    virtual_time.advance(20000);
     // A client call that hangs: the watcher sees it within a second.
     platform.processes.running["litecoin-cli"] = 1;
-    scheduler.advance(2000);
+    virtual_time.advance(2000);
     std::tie(status, said) = promtool_check(metrics);
     EXPECT_EQ(status, 0) << said;
     const std::string text = slurp(metrics);
@@ -108,14 +109,14 @@ TEST_F(MetricsFile, OnAFullDiskTheEarlierFileStaysWholeAndTheFailureIsReportedAs
     main.start();
     ExtrasMonitor monitor(scheduler, services(), desktop.services(), main);
     monitor.start();
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     const std::string before = slurp(file);
     ASSERT_NE(before.find("vqdazer_client_running"), std::string::npos);
 
     // Fill every free page but one: too little for the new file beside the old one.
     output_of("head -c 61440 /dev/zero > '" + mount_point + "/filler' 2>/dev/null");
     main.post_click(main["GETBLOCKCOUNT_BUTTON"]);
-    scheduler.advance(10000);
+    virtual_time.advance(10000);
     EXPECT_EQ(slurp(file), before);
     // The strip names the file and the system's reason; the log keeps the handler for whoever reads it.
     EXPECT_NE(main.status().find(file), std::string::npos) << main.status();
@@ -125,7 +126,7 @@ TEST_F(MetricsFile, OnAFullDiskTheEarlierFileStaysWholeAndTheFailureIsReportedAs
         << platform.errors.messages[0];
 
     fs::remove(mount_point + "/filler");
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     EXPECT_NE(slurp(file).find("vqdazer_blocks{section=\"VQ-DAZ-ER\"} 31415\n"), std::string::npos);
     EXPECT_EQ(main.status(), "");
 }

@@ -3,7 +3,7 @@
 // user types to a count in the log.
 #include "helpers.h"
 
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "platform/posix/posix_platform.h"
 #include "windows/main_window.h"
 #include "windows/settings_window.h"
@@ -21,6 +21,7 @@ protected:
     PosixPlatform platform{"/opt/panel/VQ-DAZ-ER-files"};
     VirtualClock clock;  // the composers tick on virtual time; files and processes are real
     Scheduler scheduler{clock};
+    VirtualTime virtual_time{clock, scheduler};
     std::unique_ptr<MainWindow> main;
 
     void SetUp() override {
@@ -43,7 +44,7 @@ protected:
         type(s, "CLI_LOCATION_TEXTBOX", client.folder.string());
         type(s, "CLI_NAME_TEXTBOX", client.name);
         type(s, "CONF_LOCATION_TEXTBOX", client.conf);
-        scheduler.advance(1000);
+        virtual_time.advance(1000);
     }
     void click(SettingsWindow& s, std::string_view button) {
         s.post_click(s[button]);
@@ -102,10 +103,10 @@ TEST_F(SettingsWindowFiles, ASecondSaveReplacesEachFileWhole) {
     SettingsWindow& s = open_settings();
     fill(s, client.work);
     type(s, "CONF_LOCATION_TEXTBOX", client.conf + ".with-a-much-longer-name-than-before");
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     click(s, "SAVE_BATS_BUTTON");
     type(s, "CONF_LOCATION_TEXTBOX", client.conf);
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     click(s, "SAVE_BATS_BUTTON");
     for (const char* name : {"DAZ-ER-STOP.BAT", "DAZ-ER-GBC.BAT", "DAZ-ER-GCC.BAT"}) {
         const std::string bytes = slurp(client.work / name);
@@ -140,7 +141,7 @@ TEST_F(SettingsWindowFiles, AMissingFolderLeavesTheEarlierFilesAndIsReported) {
 
     // Back to a folder that exists: the save works and the report goes.
     type(s, "VQ_CLI_UI_LOCATION_TEXTBOX", client.work.string());
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     click(s, "SAVE_BATS_BUTTON");
     EXPECT_EQ(s["CLOSE_BUTTON"].caption(), "Close");
     EXPECT_EQ(main->status(), "");

@@ -3,7 +3,7 @@
 // ask what a control showed at a given moment inside a handler's waits.
 #pragma once
 
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "platform/fake/fakes.h"
 #include "windows/main_window.h"
 #include "windows/settings_window.h"
@@ -53,6 +53,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     VirtualClock clock;
     Scheduler scheduler{clock};
+    VirtualTime virtual_time{clock, scheduler};
     fake::Platform platform;
     std::unique_ptr<MainWindow> main;
     std::vector<Recorded> history;
@@ -109,10 +110,8 @@ protected:
         if (!s) throw std::logic_error("the settings window did not open");
         return *s;
     }
-    void advance(std::int64_t ms) { scheduler.advance(ms); }
-    void advance_to(std::int64_t t) {
-        if (t > clock.now_ms()) scheduler.advance(t - clock.now_ms());
-    }
+    void advance(std::int64_t ms) { virtual_time.advance(ms); }
+    void advance_to(std::int64_t t) { virtual_time.advance_to(t); }
 
     // What a control's background was at time t (the last change at or before t).
     std::optional<Colour> back_at(std::string_view control, std::int64_t t) const {

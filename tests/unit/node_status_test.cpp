@@ -6,7 +6,7 @@
 #include "extras/health.h"
 #include "extras/node_status.h"
 #include "extras/node_watch.h"
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 
 #include <gtest/gtest.h>
 

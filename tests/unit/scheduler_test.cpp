@@ -1,6 +1,6 @@
 // The scheduler's rules, each with a case that fails if the rule is broken.
 #include "model/scheduler.h"
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "model/window.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@ constexpr ControlDesign kInventory[] = {
 struct SchedulerTest : ::testing::Test {
     VirtualClock clock;
     Scheduler scheduler{clock};
+    VirtualTime virtual_time{clock, scheduler};
     Window window{"W", scheduler, kInventory, Rect{}};
     std::vector<std::string> log;
 
@@ -43,40 +44,40 @@ TEST_F(SchedulerTest, TimerTicksOncePerIntervalFirstTickOneIntervalAfterEnabling
     record("A_TIMER", "a");
     clock.set(250);
     start("A_TIMER", 1000);
-    scheduler.advance(3000);  // to 3250
+    virtual_time.advance(3000);  // to 3250
     EXPECT_EQ(log, (std::vector<std::string>{"a@1250", "a@2250", "a@3250"}));
 }
 
 TEST_F(SchedulerTest, IntervalZeroNeverTicksAndSettingAnIntervalStartsTheTimer) {
     record("A_TIMER", "a");
     window["A_TIMER"].set_enabled(true);
-    scheduler.advance(5000);
+    virtual_time.advance(5000);
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(scheduler.next_due().has_value());
     window["A_TIMER"].set_interval(1000);  // at 5000
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     EXPECT_EQ(log, (std::vector<std::string>{"a@6000"}));
 }
 
 TEST_F(SchedulerTest, DisablingCancelsThePendingTickAndReenablingRestartsTheGrid) {
     record("A_TIMER", "a");
     start("A_TIMER", 1000);
-    scheduler.advance(900);
+    virtual_time.advance(900);
     window["A_TIMER"].set_enabled(false);
-    scheduler.advance(500);  // 1400: the tick due at 1000 never came
+    virtual_time.advance(500);  // 1400: the tick due at 1000 never came
     EXPECT_TRUE(log.empty());
     window["A_TIMER"].set_enabled(true);
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     EXPECT_EQ(log, (std::vector<std::string>{"a@2400"}));
 }
 
 TEST_F(SchedulerTest, EnablingAnEnabledTimerChangesNothing) {
     record("A_TIMER", "a");
     start("A_TIMER", 1000);
-    scheduler.advance(700);
+    virtual_time.advance(700);
     window["A_TIMER"].set_enabled(true);  // no restart: still due at 1000
     EXPECT_EQ(scheduler.timer_due(window["A_TIMER"]), 1000);
-    scheduler.advance(300);
+    virtual_time.advance(300);
     EXPECT_EQ(log, (std::vector<std::string>{"a@1000"}));
 }
 
@@ -96,7 +97,7 @@ TEST_F(SchedulerTest, TicksMissedDuringAWaitArriveOnceAfterItInTheOrderTheyFellD
     };
     clock.set(200);
     start("SLOW_TIMER", 50);  // due at 250, before either
-    scheduler.advance(7100);  // to 7300
+    virtual_time.advance(7100);  // to 7300
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0], "slow-start@250");
     EXPECT_EQ(log[1], "slow-end@7250");
@@ -113,7 +114,7 @@ TEST_F(SchedulerTest, TimersDueTogetherRunInTheOrderTheyWereEnabled) {
     record("B_TIMER", "b");
     start("B_TIMER", 1000);
     start("A_TIMER", 1000);
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     EXPECT_EQ(log, (std::vector<std::string>{"b@1000", "a@1000"}));
 }
 
@@ -135,6 +136,7 @@ TEST(SchedulerCoalescing, TicksDueWithinTheSlackShareOneWakeUpInTheOrderTheyFell
     for (const auto& c : cases) {
         VirtualClock clock;
         Scheduler scheduler(clock);
+        VirtualTime virtual_time(clock, scheduler);
         Window window("W", scheduler, kInventory, Rect{});
         std::vector<std::string> log;
         auto start = [&](std::string_view name, std::string what, std::int64_t at, int interval) {
@@ -147,7 +149,7 @@ TEST(SchedulerCoalescing, TicksDueWithinTheSlackShareOneWakeUpInTheOrderTheyFell
         start("B_TIMER", "b", 2, 997);       // enabled after A, due before it: 999, 1996
         start("SLOW_TIMER", "c", 9, 1000);   // 1009: beyond the slack of the first group
         EXPECT_EQ(scheduler.next_due(), 1000);  // one wake-up for B and A
-        for (auto ms : c.advances) scheduler.advance(ms);
+        for (auto ms : c.advances) virtual_time.advance(ms);
         EXPECT_EQ(log, c.expected);
     }
 }
@@ -167,15 +169,15 @@ TEST_F(SchedulerTest, ASharedGridPutsTheFollowerOnTheLeadersTicks) {
     start("SLOW_TIMER", 700);
     EXPECT_EQ(scheduler.timer_due(window["B_TIMER"]), 1000);
     EXPECT_EQ(scheduler.timer_due(window["SLOW_TIMER"]), 1000);
-    scheduler.advance(1700);  // to 2000
+    virtual_time.advance(1700);  // to 2000
     EXPECT_EQ(log, (std::vector<std::string>{"lead@1000", "follow@1000", "other@1000", "other@1700", "lead@2000",
                                              "follow@2000"}));
     log.clear();
-    scheduler.advance(500);
+    virtual_time.advance(500);
     window["A_TIMER"].set_enabled(false);  // at 2500
     window["A_TIMER"].set_enabled(true);   // the leader's grid: 3500, 4500
     EXPECT_EQ(scheduler.timer_due(window["B_TIMER"]), 3500);  // not 3000, not sooner
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     // A tie: the follower now counts as enabled before the restarted leader.
     EXPECT_EQ(log, (std::vector<std::string>{"other@2400", "other@3100", "follow@3500", "lead@3500"}));
 }
@@ -196,7 +198,7 @@ TEST_F(SchedulerTest, ClicksDuringAWaitRunAfterTheHandlerInOrderAndDisabledOnesA
         log.push_back("slow-end@" + std::to_string(clock.now_ms()));
     };
     start("SLOW_TIMER", 1000);
-    scheduler.advance(6000);
+    virtual_time.advance(6000);
     EXPECT_EQ(log, (std::vector<std::string>{"posted", "slow-end@5000", "go@5000"}));
 }
 
@@ -263,7 +265,7 @@ TEST_F(SchedulerTest, ARefusedEditShowsTheModelsTextAgain) {
     };
     w["SLOW_TIMER"].set_interval(10);
     w["SLOW_TIMER"].set_enabled(true);
-    scheduler.advance(10);
+    virtual_time.advance(10);
     EXPECT_EQ(w["NOTE_TEXTBOX"].text(), "");
     EXPECT_EQ(text_told, 2);
     w["NOTE_TEXTBOX"].set_locked(false);
@@ -323,7 +325,7 @@ TEST_F(SchedulerTest, AFailingHandlerEndsAtTheFailingStepAndTheSchedulerGoesOn) 
     };
     start("SLOW_TIMER", 500);
     start("A_TIMER", 1000);
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     EXPECT_EQ(window["GO_BUTTON"].caption(), "changed");
     EXPECT_EQ(window.status(), "boom");
     EXPECT_EQ(log, (std::vector<std::string>{"a@1000"}));
@@ -343,7 +345,7 @@ TEST_F(SchedulerTest, AWeekOfMinutePollsRunsOnVirtualTime) {
     int ticks = 0;
     window["A_TIMER"].on_timer = [&] { ++ticks; };
     start("A_TIMER", 60000);
-    scheduler.advance(7LL * 24 * 3600 * 1000);
+    virtual_time.advance(7LL * 24 * 3600 * 1000);
     EXPECT_EQ(ticks, 7 * 24 * 60);
 }
 

@@ -2,7 +2,7 @@
 // by a click on its Settings button, driven by posted clicks and edits, with
 // fake platform services recording what reaches the store and the files.
 #include "model/presentation.h"
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "platform/fake/fakes.h"
 #include "windows/main_window.h"
 #include "windows/settings_window.h"
@@ -27,6 +27,7 @@ struct SettingsWindowTest : ::testing::Test {
     fake::Platform platform;
     VirtualClock clock;
     Scheduler scheduler{clock};
+    VirtualTime virtual_time{clock, scheduler};
     std::unique_ptr<MainWindow> main;
 
     // The main window is built on first use, so a test can choose the
@@ -72,7 +73,7 @@ struct SettingsWindowTest : ::testing::Test {
     }
     // Let the composers tick, then press "Save To .BAT Files".
     void compose_and_save_bats() {
-        scheduler.advance(1000);
+        virtual_time.advance(1000);
         click("SAVE_BATS_BUTTON");
     }
     std::string file(const std::string& path) const {
@@ -252,11 +253,11 @@ TEST_F(SettingsWindowTest, SaveBatsWritesTheLinesAsTheFieldsStandAtTheClick) {
     EXPECT_EQ(file("C:\\vq\\DAZ-ER-STOP.BAT"), "call \"C:\\bin\\old.exe\" -conf=C:\\n.conf stop\r\n");
     EXPECT_EQ(s()["VQCLI_STOP_COMMAND_TEXTBOX"].text(), "call \"C:\\bin\\old.exe\" -conf=C:\\n.conf stop");
 
-    scheduler.advance(1000);  // composers tick at 1000
-    scheduler.advance(500);
+    virtual_time.advance(1000);  // composers tick at 1000
+    virtual_time.advance(500);
     type("CLI_NAME_TEXTBOX", "new.exe");  // at 1500
     type("VQ_CLI_UI_LOCATION_TEXTBOX", "C:\\new");
-    scheduler.advance(400);
+    virtual_time.advance(400);
     EXPECT_NE(s()["VQCLI_GBC_COMMAND_TEXTBOX"].text().find("old.exe"), std::string::npos);
     click("SAVE_BATS_BUTTON");  // at 1900: the displays still hold the 1000 composition
     EXPECT_EQ(file("C:\\new\\DAZ-ER-GBC.BAT"),
@@ -266,7 +267,7 @@ TEST_F(SettingsWindowTest, SaveBatsWritesTheLinesAsTheFieldsStandAtTheClick) {
 
     // The composers go on every second.
     type("CLI_NAME_TEXTBOX", "later.exe");
-    scheduler.advance(100);  // the 2000 tick
+    virtual_time.advance(100);  // the 2000 tick
     EXPECT_NE(s()["VQCLI_STOP_COMMAND_TEXTBOX"].text().find("later.exe"), std::string::npos);
     EXPECT_EQ(platform.files.written.size(), 6u);
 }
@@ -367,7 +368,7 @@ TEST_F(SettingsWindowTest, DaemonPairMovesThroughItsThreeStatesAndTheLinesFollow
     auto& daemon = s()["DASH_DAEMON_TICKBOX"];
     auto& disabled = s()["DISABLE_DAEMON_TICKBOX"];
     auto state = [&] {
-        scheduler.advance(1000);
+        virtual_time.advance(1000);
         return std::to_string(daemon.value()) + std::to_string(disabled.value()) + (daemon.enabled() ? "E" : "-") +
                (disabled.enabled() ? "E" : "-") + "|" + s()["DASH_DISABLE_DAEMON_EQUALS_TEXTBOX"].text() + "|" +
                s()["VQCLI_STOP_COMMAND_TEXTBOX"].text();
@@ -447,9 +448,9 @@ TEST_F(SettingsWindowTest, OpeningWithAnEmptyStoreGivesTheDefaults) {
     EXPECT_FALSE(w["DISABLE_DAEMON_TICKBOX"].enabled());
     EXPECT_EQ(w["DASH_DISABLE_DAEMON_EQUALS_TEXTBOX"].text(), "");
     EXPECT_EQ(w["CLOSE_BUTTON"].caption(), "Cancel");
-    scheduler.advance(999);
+    virtual_time.advance(999);
     EXPECT_EQ(w["VQCLI_GBC_COMMAND_TEXTBOX"].text(), "");
-    scheduler.advance(1);
+    virtual_time.advance(1);
     EXPECT_EQ(w["VQCLI_GBC_COMMAND_TEXTBOX"].text(), R"(call "\" -conf= getblockcount > \DAZ-ER-GBC.LOG)");
 }
 
@@ -541,7 +542,7 @@ TEST_F(SettingsWindowTest, CancelAfterEditsKeepsOnlyThePositionAndTheAlwaysOnTop
     click("UPDATE_EXTERNAL_FILE_TICKBOX");
     click("AlwaysOnTopTimer_TICKBOX");
     s().set_position(3000, 4000);
-    scheduler.advance(1000);
+    virtual_time.advance(1000);
     Strings main_before;
     for (const auto& c : main->controls()) main_before.push_back(c->text() + "/" + std::to_string(c->value()));
 
@@ -573,7 +574,7 @@ TEST_F(SettingsWindowTest, TheWindowsCloseCommandSavesThePositionAndEndsTheCompo
     scheduler.run_due();
     EXPECT_TRUE(w.closed());
     EXPECT_EQ(platform.store.writes, (Strings{"SETTINGS-Left", "SETTINGS-Top"}));
-    scheduler.advance(3000);
+    virtual_time.advance(3000);
     EXPECT_EQ(w["VQCLI_STOP_COMMAND_TEXTBOX"].text(), "");
     EXPECT_TRUE(main->accepts_input());
 }
@@ -592,7 +593,7 @@ TEST_F(SettingsWindowTest, ClosingTheMainWindowClosesTheOpenSettingsWindowAsCanc
 TEST_F(SettingsWindowTest, MainWindowTimersTickOnButItsClicksAreDroppedWhileTheSettingsWindowIsOpen) {
     open();
     const auto queries = platform.processes.queries.size();
-    scheduler.advance(5000);
+    virtual_time.advance(5000);
     EXPECT_EQ(platform.processes.queries.size(), queries + 5);  // the watcher, once a second
     ASSERT_TRUE((*main)["GETBLOCKCOUNT_BUTTON"].enabled());
 

@@ -8,7 +8,7 @@
 #include "frontend/win32/tray.h"
 #include "frontend/win32/window_view.h"
 #include "model/presentation.h"
-#include "model/virtual_clock.h"
+#include "virtual_time.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/failure.h"
 #include "platform/win32/win32_text.h"
@@ -189,6 +189,12 @@ protected:
     void click(std::string_view name) {
         SendMessageW(control(name), BM_CLICK, 0, 0);
         test::pump_for(30);
+    }
+    // On virtual time only: runs what falls due in the next ms.
+    void advance(std::int64_t ms)
+        requires std::is_same_v<ClockType, VirtualClock>
+    {
+        VirtualTime(clock, scheduler).advance(ms);
     }
 };
 
@@ -603,7 +609,7 @@ TEST_F(RenderTest, TheSettingsWindowShowsTheFailuresOfTheDisabledMainWindow) {
     SettingsWindow& settings = *main->settings_window();
     platform.files.unwritable.insert("Q:\\missing\\DAZ-ER-STOP.BAT");
     settings.post_edit(settings["VQ_CLI_UI_LOCATION_TEXTBOX"], "Q:\\missing");
-    scheduler.advance(1100);  // the composers tick
+    advance(1100);  // the composers tick
     SendMessageW(view->child()->control_window("SAVE_BATS_BUTTON"), BM_CLICK, 0, 0);
     test::pump_for(30);
     ASSERT_FALSE(main->status().empty());
@@ -620,7 +626,7 @@ TEST_F(RenderTest, ABatchFileThatCannotBeWrittenShowsInTheOpenSettingsWindow) {
     SettingsWindow& settings = *main->settings_window();
     const std::string missing = test::native_path("/nonexistent-vqd-folder");
     settings.post_edit(settings["VQ_CLI_UI_LOCATION_TEXTBOX"], missing);
-    scheduler.advance(1100);  // the composers tick
+    advance(1100);  // the composers tick
     SendMessageW(view->child()->control_window("SAVE_BATS_BUTTON"), BM_CLICK, 0, 0);
     test::pump_for(30);
     HWND strip = view->child()->status_window();
@@ -729,7 +735,7 @@ TEST_F(RenderTest, FontsAreTheTablesOrTheNearestInstalledFamily) {
 
 TEST_F(RenderTest, AMoveByTheUserIsStoredWhenTheWindowCloses) {
     open();
-    scheduler.advance(MoveJudge::kPlacementMs + 100);  // placed: what moves it now is the user
+    advance(MoveJudge::kPlacementMs + 100);  // placed: what moves it now is the user
     RECT r{};
     GetWindowRect(view->hwnd(), &r);
     SetWindowPos(view->hwnd(), nullptr, r.left + 60, r.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
