@@ -54,12 +54,8 @@ int main(int argc, char** argv) {
     vqd::Clock& clock = sleeping ? static_cast<vqd::Clock&>(sleeping_clock) : platform.clock;
     vqd::Scheduler scheduler(clock);
     vqd::Win32CommandRunner blocking_runner;
-    vqd::Services services = platform.services();
-    vqd::MainWindow main_window(scheduler, sleeping ? vqd::Services{services.store, services.executable,
-                                                                    blocking_runner, services.processes,
-                                                                    services.files, services.topmost,
-                                                                    services.errors, services.conventions}
-                                                    : services);
+    vqd::MainWindow main_window(scheduler, sleeping ? platform.services().with({.runner = &blocking_runner})
+                                                    : platform.services());
     main_window.start();
     vqd::win32ui::SchedulerDriver driver(scheduler);
     vqd::win32ui::FontCache fonts;

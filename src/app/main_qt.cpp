@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     vqd::Scheduler scheduler(clock);
     vqd::qt::QtTopmost topmost;
     const vqd::Services base = platform.services();
-    const vqd::Services services{base.store, base.executable, base.runner, base.processes,
-                                 base.files, topmost,         base.errors, base.conventions};
+    const vqd::Services services = base.with({.topmost = &topmost});
 
     vqd::MainWindow main_window(scheduler, services);
     main_window.start();

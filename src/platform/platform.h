@@ -10,6 +10,7 @@
 #include "platform/text_files.h"
 #include "platform/topmost.h"
 
+#include <optional>
 #include <string_view>
 
 namespace vqd {
@@ -34,6 +35,29 @@ struct Services {
     Topmost& topmost;
     ErrorLog& errors;
     FileConventions conventions;
+
+    // Services to swap, by name; every one left out stays as it is:
+    //   platform.services().with({.topmost = &qt_topmost})
+    struct Swap {
+        SettingsStore* store = nullptr;
+        ExecutableName* executable = nullptr;
+        CommandRunner* runner = nullptr;
+        ProcessCounter* processes = nullptr;
+        TextFiles* files = nullptr;
+        Topmost* topmost = nullptr;
+        ErrorLog* errors = nullptr;
+        std::optional<FileConventions> conventions = std::nullopt;
+    };
+    Services with(const Swap& swap) const {
+        return Services{swap.store ? *swap.store : store,
+                        swap.executable ? *swap.executable : executable,
+                        swap.runner ? *swap.runner : runner,
+                        swap.processes ? *swap.processes : processes,
+                        swap.files ? *swap.files : files,
+                        swap.topmost ? *swap.topmost : topmost,
+                        swap.errors ? *swap.errors : errors,
+                        swap.conventions.value_or(conventions)};
+    }
 };
 
 }  // namespace vqd

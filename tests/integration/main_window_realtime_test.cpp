@@ -61,11 +61,7 @@ protected:
 
     // Start the program and let the watcher's first tick give the buttons back.
     void open() {
-        Services services = platform.services();
-        main = std::make_unique<MainWindow>(scheduler,
-                                            Services{services.store, services.executable, services.runner, processes,
-                                                     services.files, services.topmost, services.errors,
-                                                     services.conventions});
+        main = std::make_unique<MainWindow>(scheduler, platform.services().with({.processes = &processes}));
         main->start();
         ASSERT_TRUE(run_until([&] { return label() == "!!! CLI NOT RUNNING !!!"; }, seconds(3)));
     }

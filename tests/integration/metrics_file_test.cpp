@@ -36,10 +36,7 @@ protected:
     PosixTextFiles files;
     std::string metrics = dir / "node-a.prom";
 
-    Services services() {
-        Services s = platform.services();
-        return Services{s.store, s.executable, s.runner, s.processes, files, s.topmost, s.errors, s.conventions};
-    }
+    Services services() { return platform.services().with({.files = &files}); }
     void put(const std::string& key, const std::string& value) { platform.store.put(platform.executable.exe, key, value); }
 };
 
