@@ -17,6 +17,11 @@ constexpr std::string_view kSaveBoth = "Press Save To Registry and Save To .BAT 
 constexpr std::string_view kCheckClientFields =
     "Check CLI Folder, CLI Filename, WALLET.CONF and Daemon in Settings, and that the node runs.";
 
+constexpr std::string_view kSettingsUnreadable = "the stored settings could not be read";
+constexpr std::string_view kKeepUnreadable =
+    "Nothing is saved over them until the program starts with a file it can read: mend or move it, then start the "
+    "program again.";
+
 struct ActWords {
     Act act;
     std::string_view not_done;  // what did not happen
@@ -199,7 +204,9 @@ Report explain(Act act, const std::string& operation, const std::exception& erro
         return {capitalized(error.what()),
                 "Choose a folder of your own in Settings and press Save To .BAT Files again.",
                 operation + " failed: " + error.what()};
-    if (const auto* e = dynamic_cast<const PlatformError*>(&error)) {
+    if (dynamic_cast<const SettingsUnreadable*>(&error))
+        cause = {dynamic_cast<const PlatformError&>(error).reason(), kKeepUnreadable};
+    else if (const auto* e = dynamic_cast<const PlatformError*>(&error)) {
         cause = cause_of(act, *e, files, separator);
         if (act == Act::Watch)
             return {"Cannot tell whether " + e->subject() + " is running: " + cause.why, std::string(words.remedy),
@@ -222,12 +229,16 @@ Report poll_read_nothing(PollKind kind, const std::string& log_path, const std::
     return {headline, std::string(kCheckClientFields), {}};
 }
 
-Report settings_unreadable(const std::string& reason) {
-    return {"The stored settings could not be read; every setting took its default: " + reason,
-            "Nothing is saved over them until the program starts with a file it can read: mend or move it, then "
-            "start the program again.",
-            {}};
+Report settings_unreadable(const std::string& reason, std::string_view defaulted) {
+    return {capitalized(std::string(kSettingsUnreadable)) + "; " + std::string(defaulted) +
+                " took its default: " + reason,
+            std::string(kKeepUnreadable), {}};
 }
+
+SettingsUnreadable::SettingsUnreadable(const std::string& section, const std::string& read_failure)
+    : PlatformError("save settings", section,
+                    std::string(kSettingsUnreadable) + " (" + read_failure +
+                        "), and saving now would replace them with defaults") {}
 
 Report settings_hand_edited(const std::vector<std::string>& notes) {
     return {"The settings file was edited by hand; check these lines: " + join(notes, "; "),

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "extras/main_window_events.h"
+#include "platform/failure.h"
 #include "platform/platform.h"
 
 #include <exception>
@@ -68,8 +69,18 @@ inline constexpr std::string_view kFindConfiguration = "find configuration file"
 Report poll_read_nothing(PollKind kind, const std::string& log_path, const std::string& text,
                          const std::string& client_said = {});
 
-// The settings could not be read at start-up: every key took its default.
-Report settings_unreadable(const std::string& reason);
+// The stored settings could not be read: `defaulted` took its default
+// instead (at start-up every setting; when only the additions' keys failed,
+// their options). Every later save is refused with SettingsUnreadable, so
+// the file is not replaced by defaults.
+Report settings_unreadable(const std::string& reason, std::string_view defaulted = "every setting");
+
+// A save refused after the stored settings could not be read. explain()
+// words it for whichever save it stopped.
+class SettingsUnreadable : public PlatformError {
+public:
+    SettingsUnreadable(const std::string& section, const std::string& read_failure);
+};
 // Lines of the settings file edited by hand into a shape no writer produces.
 Report settings_hand_edited(const std::vector<std::string>& notes);
 

@@ -10,12 +10,6 @@
 
 namespace vqd {
 
-namespace {
-constexpr ControlDesign kMonitorInventory[] = {
-    {.name = "EXTRAS_MONITOR_TIMER", .kind = ControlKind::Timer, .enabled = false},
-};
-}  // namespace
-
 int title_band_bottom_twips(const Window& window) {
     int bottom = window.client_area().height;
     for (const Control* c : window.focus_order()) bottom = std::min(bottom, c->rect().top);
@@ -39,22 +33,21 @@ TrayPicture tray_picture(const NodeState& node, bool cue_raised, bool node_statu
     return TrayPicture::Plain;
 }
 
-std::span<const ControlDesign> ExtrasMonitor::inventory() { return kMonitorInventory; }
-
 ExtrasMonitor::ExtrasMonitor(Scheduler& scheduler, Services services, Desktop desktop, MainWindow& main)
-    : Window("VQ_EXTRAS_MONITOR", scheduler, inventory(), Rect{}),
+    : scheduler_(scheduler),
       services_(services),
       desktop_(desktop),
       main_(main),
       watch_(scheduler, main.loop_running()),
-      probe_(services, main, watch_) {
-    on_timer("EXTRAS_MONITOR_TIMER", [this] { EXTRAS_MONITOR_TIMER_Timer(); });
+      probe_(services, main, watch_),
+      timer_(scheduler, "EXTRAS_MONITOR_TIMER", [this] { EXTRAS_MONITOR_TIMER_Timer(); },
+             error_path("EXTRAS_MONITOR_TIMER_Timer")) {
     // The watch first: the probe's reading of a poll goes with the count the
     // watch has just taken.
     main_.listen(watch_);
     main_.listen(probe_);
     // Its second-by-second work wakes the program together with the watcher.
-    scheduler.share_grid((*this)["EXTRAS_MONITOR_TIMER"], main["CLI_PROCESS_WATCHER_TIMER"]);
+    scheduler.share_grid(timer_, *main["CLI_PROCESS_WATCHER_TIMER"].timer());
     // A poll or a watcher change asks for a new file at the next tick, not at
     // once: the change arrives in the middle of a main window handler, whose
     // failure path must not receive a failed metrics write.
@@ -86,6 +79,7 @@ ExtrasMonitor::ExtrasMonitor(Scheduler& scheduler, Services services, Desktop de
 }
 
 ExtrasMonitor::~ExtrasMonitor() {
+    scheduler_.forget_tasks(this);
     main_.unlisten(probe_);
     main_.unlisten(watch_);
     main_.unobserve(main_observer_);
@@ -95,19 +89,23 @@ ExtrasMonitor::~ExtrasMonitor() {
     if (desktop_.tray.shown()) desktop_.tray.hide();
 }
 
+ErrorPath ExtrasMonitor::error_path(std::string operation) {
+    return [this, operation = std::move(operation)](const std::exception* failure) {
+        if (failure) main_.report_handler_failure(operation, *failure);
+        else main_.clear_failure(operation);
+    };
+}
+
 void ExtrasMonitor::post(std::string event, std::function<void()> action) {
-    Control* none = nullptr;
-    scheduler().post_input(*this, none, std::move(event), std::move(action));
+    scheduler_.post_task(this, error_path(std::move(event)), std::move(action));
 }
 
 void ExtrasMonitor::update_timer() {
-    auto& timer = (*this)["EXTRAS_MONITOR_TIMER"];
-    timer.set_interval(1000);
-    timer.set_enabled(tray_icon_wanted() || options_.health_cues || options_.metrics_file || options_.node_status);
+    timer_.set(tray_icon_wanted() || options_.health_cues || options_.metrics_file || options_.node_status, 1000);
 }
 
 void ExtrasMonitor::start() {
-    scheduler().run_handler(*this, nullptr, "Extras_Load", [this] {
+    scheduler_.run_handler(error_path("Extras_Load"), [this] {
         // Through the main window's settings, so a store that cannot be read
         // here also keeps every later save from replacing it.
         Settings& settings = main_.settings();
@@ -120,8 +118,8 @@ void ExtrasMonitor::start() {
         // The main window reported a failure of its own reads; a first one
         // here is reported here, once the options have their defaults.
         if (!known_failure && !settings.read_failure().empty())
-            throw std::runtime_error("The stored settings could not be read; every option of the additions took "
-                                     "its default: " + settings.read_failure());
+            main_.report_failure("read settings",
+                                 settings_unreadable(settings.read_failure(), "every option of the additions"));
     });
 }
 
@@ -241,8 +239,7 @@ NodeWindow* ExtrasMonitor::node_window() const { return node_ && !node_->closed(
 
 template <class W>
 void ExtrasMonitor::open_own(std::unique_ptr<W>& slot, std::string event) {
-    Control* none = nullptr;
-    scheduler().post_input(*this, none, std::move(event), [this, &slot] {
+    post(std::move(event), [this, &slot] {
         if (!slot || slot->closed()) {
             // A fresh window each time; the closed one goes here, never inside
             // one of its own handlers.
@@ -260,18 +257,10 @@ ExtrasWindow* ExtrasMonitor::extras_window() const { return extras_ && !extras_-
 
 void ExtrasMonitor::open_extras() { open_own(extras_, "OpenExtras"); }
 
-void ExtrasMonitor::handler_failed(Control* control, const std::string& event, const std::exception& error) {
-    main_.report_handler_failure(operation_name(control, event), error);
-}
-
 std::string ExtrasMonitor::record_own_failure(const std::string& operation, const std::exception& error) {
     const Report report = explain(act_of(operation), operation, error, services_.files, services_.conventions.separator);
     services_.errors.record(report.logged());
     return report.shown();
-}
-
-void ExtrasMonitor::handler_succeeded(Control* control, const std::string& event) {
-    main_.clear_failure(operation_name(control, event));
 }
 
 }  // namespace vqd

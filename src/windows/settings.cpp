@@ -1,6 +1,7 @@
 #include "windows/settings.h"
 
 #include "platform/failure.h"
+#include "windows/error_reports.h"
 
 #include <charconv>
 #include <cmath>
@@ -147,10 +148,7 @@ Settings::Batch& Settings::Batch::extra(std::string_view key, const std::string&
 }
 
 void Settings::save(const Batch& batch) {
-    if (!read_failure_.empty())
-        throw PlatformError("save settings", section(),
-                            "not saved, because the stored settings could not be read (" + read_failure_ +
-                                ") and saving now would replace them with defaults");
+    if (!read_failure_.empty()) throw SettingsUnreadable(section(), read_failure_);
     store_.save_all(std::string(kApplication), section(), batch.values());
 }
 

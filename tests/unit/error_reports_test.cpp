@@ -78,6 +78,11 @@ TEST(ErrorReports, EachFailureSaysWhatDidNotHappenWhyAndWhatToDo) {
          [] { return std::make_exception_ptr(std::runtime_error("the files will not be run: others can write")); },
          "The files will not be run: others can write. Choose a folder of your own in Settings and press Save "
          "To .BAT Files again."},
+        {"a save after the stored settings could not be read", Act::ExtrasSave, "SAVE_BUTTON_Click",
+         [] { return std::make_exception_ptr(SettingsUnreadable("VQ-DAZ-ER", "line 3 is cut short")); },
+         "The Extras settings were not saved: the stored settings could not be read (line 3 is cut short), and "
+         "saving now would replace them with defaults. Nothing is saved over them until the program starts with a "
+         "file it can read: mend or move it, then start the program again."},
         {"anything else", Act::Other, "SETTINGS_BUTTON_Click",
          [] { return std::make_exception_ptr(std::runtime_error("out of memory")); },
          "An action did not finish: out of memory"},
@@ -93,6 +98,13 @@ TEST(ErrorReports, EachFailureSaysWhatDidNotHappenWhyAndWhatToDo) {
             EXPECT_EQ(r.logged(), c.shown + " (" + c.operation + " failed: " + e.what() + ")");
         }
     }
+}
+
+TEST(ErrorReports, UnreadableSettingsSayWhatTookItsDefault) {
+    EXPECT_EQ(settings_unreadable("line 3 is cut short", "every option of the additions").shown(),
+              "The stored settings could not be read; every option of the additions took its default: line 3 is cut "
+              "short. Nothing is saved over them until the program starts with a file it can read: mend or move it, "
+              "then start the program again.");
 }
 
 TEST(ErrorReports, APollThatReadNoNumberSaysWhatTheClientWroteOrSaid) {
