@@ -2,12 +2,7 @@
 
 #include <QEventLoop>
 
-#include <algorithm>
-#include <limits>
-
 namespace vqd::qt {
-
-// --- Clock ---
 
 QtClock::QtClock() { started_.start(); }
 
@@ -24,36 +19,10 @@ void QtClock::wait_ms(int ms) {
     }
 }
 
-// --- Driver ---
-
-SchedulerDriver::SchedulerDriver(Scheduler& scheduler) : scheduler_(scheduler) {
+SchedulerDriver::SchedulerDriver(Scheduler& scheduler) : driver_(scheduler, *this) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
-    scheduler_.set_wakeup([this] { arm(); });
-}
-
-SchedulerDriver::~SchedulerDriver() { scheduler_.set_wakeup({}); }
-
-void SchedulerDriver::arm() {
-    const auto due = scheduler_.next_due();
-    if (!due) {
-        timer_.stop();
-        return;
-    }
-    const std::int64_t delay = std::clamp<std::int64_t>(*due - scheduler_.now(), 0, std::numeric_limits<int>::max());
-    timer_.start(static_cast<int>(delay));
-}
-
-void SchedulerDriver::run_now() { fire(); }
-
-void SchedulerDriver::fire() {
-    // Inside a handler's wait: what is due is held by the scheduler and the
-    // outer call re-arms once the handler has returned. Re-arming here would
-    // spin a zero-delay timer for the whole wait.
-    if (scheduler_.busy()) return;
-    scheduler_.run_due();
-    arm();
+    QObject::connect(&timer_, &QTimer::timeout, [this] { driver_.drive(); });
 }
 
 }  // namespace vqd::qt

@@ -4,16 +4,11 @@
 // User input (clicks, keys, close requests) is taken there as anywhere else:
 // the widgets hand it to the window model, whose scheduler only queues it
 // while a handler runs, so the waiting handler stays the only handler that
-// runs, and what the user did during the wait runs as soon as it returns,
-// before the timer ticks held meanwhile. Timers and posted events fire inside
-// that loop too; the scheduler refuses to run anything while busy, so the
-// driver's own timer firing there is harmless.
-//
-// SchedulerDriver arms one precise single-shot timer for the scheduler's next
-// due time and runs what is due when it fires.
+// runs. The driver's alarm (view/driver.h) is one precise single-shot timer.
 #pragma once
 
 #include "model/scheduler.h"
+#include "view/driver.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -30,25 +25,22 @@ private:
     QElapsedTimer started_;
 };
 
-class SchedulerDriver {
+class SchedulerDriver final : private view::Alarm {
 public:
     explicit SchedulerDriver(Scheduler& scheduler);
-    ~SchedulerDriver();
-    SchedulerDriver(const SchedulerDriver&) = delete;
-    SchedulerDriver& operator=(const SchedulerDriver&) = delete;
 
     // Look at the scheduler's next due time again and arm the timer for it.
-    void arm();
+    void arm() { driver_.arm(); }
     // Run what is due now instead of at the timer's next turn, unless a
-    // handler runs (its wait holds everything, and the outer call runs it
-    // once the handler returns).
-    void run_now();
+    // handler runs.
+    void run_now() { driver_.drive(); }
 
 private:
-    void fire();
+    void ring_in(int ms) override { timer_.start(ms); }
+    void silence() override { timer_.stop(); }
 
-    Scheduler& scheduler_;
     QTimer timer_;
+    view::Driver driver_;
 };
 
 }  // namespace vqd::qt
