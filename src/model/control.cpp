@@ -17,13 +17,25 @@ Control::Control(Window& owner, const ControlDesign& design)
       visible_(design.visible),
       back_(design.back),
       value_(design.value),
-      interval_(design.interval) {}
+      interval_(design.interval) {
+    if (kind_ != ControlKind::Timer) return;
+    timer_ = std::make_unique<Timer>(
+        owner_.scheduler(), name_, [this] {
+            if (on_timer) on_timer();
+        },
+        [this](const std::exception* failure) {
+            if (failure) owner_.handler_failed(this, "Timer", *failure);
+            else owner_.handler_succeeded(this, "Timer");
+        });
+    // Timers enabled at design with an Interval already set start here; the
+    // inventories give every timer Interval 0, so none does before load.
+    timer_->set(enabled_, interval_);
+}
 
 Control::~Control() { owner_.scheduler().forget(*this); }
 
 void Control::changed(Prop p) {
-    if (kind_ == ControlKind::Timer && (p == Prop::Enabled || p == Prop::Interval))
-        owner_.scheduler().timer_changed(*this);
+    if (timer_ && (p == Prop::Enabled || p == Prop::Interval)) timer_->set(enabled_, interval_);
     owner_.notify(this, p);
 }
 

@@ -13,9 +13,11 @@
 
 #include "model/colour.h"
 #include "model/drawing.h"
+#include "model/timer.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +123,10 @@ public:
     // Timers.
     int interval() const { return interval_; }
     void set_interval(int ms);
+    // What the scheduler runs for a timer control (nullptr for other kinds):
+    // it ticks while the control is Enabled with an Interval, runs on_timer,
+    // and reports to the window's handler_failed / handler_succeeded.
+    const Timer* timer() const { return timer_.get(); }
 
     Rect rect() const { return design_.rect; }
 
@@ -154,6 +160,7 @@ private:
     int value_;
     int interval_;
     Drawing drawing_;
+    std::unique_ptr<Timer> timer_;
 };
 
 }  // namespace vqd

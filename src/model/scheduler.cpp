@@ -1,6 +1,7 @@
 #include "model/scheduler.h"
 
 #include "model/control.h"
+#include "model/timer.h"
 #include "model/window.h"
 
 #include <algorithm>
@@ -9,13 +10,25 @@ namespace vqd {
 
 Scheduler::Scheduler(Clock& clock) : clock_(clock) {}
 
-Scheduler::TimerEntry* Scheduler::find(const Control& timer) {
+namespace {
+
+// A window's error path: its handler_failed / handler_succeeded for that control and event.
+ErrorPath window_path(Window& owner, Control* control, const std::string& event) {
+    return [&owner, control, &event](const std::exception* failure) {
+        if (failure) owner.handler_failed(control, event, *failure);
+        else owner.handler_succeeded(control, event);
+    };
+}
+
+}  // namespace
+
+Scheduler::TimerEntry* Scheduler::find(const Timer& timer) {
     for (auto& e : timers_)
         if (e.timer == &timer) return &e;
     return nullptr;
 }
 
-void Scheduler::timer_changed(Control& timer) {
+void Scheduler::timer_changed(Timer& timer) {
     const bool active = timer.enabled() && timer.interval() > 0;
     TimerEntry* entry = find(timer);
     if (!active) {
@@ -27,7 +40,7 @@ void Scheduler::timer_changed(Control& timer) {
     if (entry) timers_.remove_if([&](const TimerEntry& e) { return e.timer == &timer; });
     TimerEntry& started =
         timers_.emplace_back(TimerEntry{&timer, now, timer.interval(), now + timer.interval(), ++order_, std::nullopt});
-    if (const Control* leader = leader_of(timer))
+    if (const Timer* leader = leader_of(timer))
         if (const TimerEntry* lead = find(*leader)) align(started, *lead, now + 1);
     // A restarted leader takes its followers along.
     for (auto [follower, leader] : shared_)
@@ -36,7 +49,7 @@ void Scheduler::timer_changed(Control& timer) {
     wake();
 }
 
-const Control* Scheduler::leader_of(const Control& timer) const {
+const Timer* Scheduler::leader_of(const Timer& timer) const {
     for (auto [follower, leader] : shared_)
         if (follower == &timer) return leader;
     return nullptr;
@@ -52,23 +65,38 @@ void Scheduler::align(TimerEntry& follower, const TimerEntry& leader, std::int64
     follower.next = leader.origin + steps * i;
 }
 
-void Scheduler::share_grid(const Control& timer, const Control& leader) {
+void Scheduler::share_grid(const Timer& timer, const Timer& leader) {
     std::erase_if(shared_, [&](const auto& s) { return s.first == &timer; });
     shared_.emplace_back(&timer, &leader);
 }
 
+void Scheduler::share_grid(const Control& timer, const Control& leader) {
+    share_grid(*timer.timer(), *leader.timer());
+}
+
+void Scheduler::forget(const Timer& timer) {
+    std::erase_if(shared_, [&](const auto& s) { return s.first == &timer || s.second == &timer; });
+    timers_.remove_if([&](const TimerEntry& e) { return e.timer == &timer; });
+}
+
 void Scheduler::forget(const Control& control) {
-    std::erase_if(shared_, [&](const auto& s) { return s.first == &control || s.second == &control; });
-    timers_.remove_if([&](const TimerEntry& e) { return e.timer == &control; });
+    if (const Timer* timer = control.timer()) forget(*timer);
     inputs_.remove_if([&](const InputEntry& e) { return e.target == &control; });
 }
 
 void Scheduler::forget(const Window& window) {
-    std::erase_if(shared_, [&](const auto& s) {
-        return &s.first->window() == &window || &s.second->window() == &window;
-    });
-    timers_.remove_if([&](const TimerEntry& e) { return &e.timer->window() == &window; });
+    for (const auto& control : window.controls())
+        if (const Timer* timer = control->timer()) forget(*timer);
     inputs_.remove_if([&](const InputEntry& e) { return e.window == &window; });
+}
+
+void Scheduler::post_task(const void* owner, ErrorPath path, std::function<void()> action) {
+    inputs_.push_back(InputEntry{nullptr, nullptr, {}, std::move(action), {}, false, owner, std::move(path)});
+    wake();
+}
+
+void Scheduler::forget_tasks(const void* owner) {
+    inputs_.remove_if([&](const InputEntry& e) { return e.window == nullptr && e.task_owner == owner; });
 }
 
 void Scheduler::post_input(Window& window, Control* target, std::string event, std::function<void()> action,
@@ -92,24 +120,27 @@ void Scheduler::collect_due(std::int64_t now) {
     }
 }
 
-void Scheduler::dispatch(Window& owner, Control* control, const std::string& event,
-                         const std::function<void()>& fn) {
+void Scheduler::dispatch(const ErrorPath& path, const std::function<void()>& fn) {
     try {
         fn();
     } catch (const std::exception& error) {
-        owner.handler_failed(control, event, error);
+        path(&error);
         return;
     }
-    owner.handler_succeeded(control, event);
+    path(nullptr);
+}
+
+bool Scheduler::run_handler(const ErrorPath& path, const std::function<void()>& handler) {
+    if (running_) return false;
+    running_ = true;
+    dispatch(path, handler);
+    running_ = false;
+    return true;
 }
 
 bool Scheduler::run_handler(Window& owner, Control* control, const std::string& event,
                             const std::function<void()>& handler) {
-    if (running_) return false;
-    running_ = true;
-    dispatch(owner, control, event, handler);
-    running_ = false;
-    return true;
+    return run_handler(window_path(owner, control, event), handler);
 }
 
 bool Scheduler::deliver_one() {
@@ -119,12 +150,14 @@ bool Scheduler::deliver_one() {
     if (!inputs_.empty()) {
         InputEntry input = std::move(inputs_.front());
         inputs_.pop_front();
-        const bool wanted = input.from_system ? !input.window->closed()
-                                              : input.window->accepts_input() &&
-                                                    (input.target == nullptr || input.target->enabled());
+        const bool wanted = !input.window                ? true
+                            : input.from_system ? !input.window->closed()
+                                                : input.window->accepts_input() &&
+                                                      (input.target == nullptr || input.target->enabled());
         if (wanted) {
             running_ = true;
-            dispatch(*input.window, input.target, input.event, input.action);
+            dispatch(input.window ? window_path(*input.window, input.target, input.event) : input.task_path,
+                     input.action);
             running_ = false;
         } else if (input.dropped) {
             input.dropped();
@@ -141,12 +174,15 @@ bool Scheduler::deliver_one() {
     }
     if (!best_timer) return false;
 
-    Control* timer = best_timer->timer;
+    Timer* timer = best_timer->timer;
     for (auto& e : timers_)
         if (e.timer == timer) e.held.reset();
-    if (timer->on_timer) {
+    if (timer->handler_) {
+        // Copies: the handler may destroy its own timer.
+        const auto handler = timer->handler_;
+        const auto path = timer->error_path_;
         running_ = true;
-        dispatch(timer->window(), timer, "Timer", timer->on_timer);
+        dispatch(path, handler);
         running_ = false;
     }
     return true;
@@ -183,9 +219,14 @@ void Scheduler::run_due() {
     }
 }
 
-std::optional<std::int64_t> Scheduler::timer_due(const Control& timer) const {
+std::optional<std::int64_t> Scheduler::timer_due(const Timer& timer) const {
     for (const auto& e : timers_)
         if (e.timer == &timer) return e.held ? *e.held : e.next;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Scheduler::timer_due(const Control& timer) const {
+    if (const Timer* t = timer.timer()) return timer_due(*t);
     return std::nullopt;
 }
 

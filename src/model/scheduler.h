@@ -3,7 +3,8 @@
 //
 // Semantics (each is tested on virtual time, tests/virtual_time.h):
 //
-// * Timers. An enabled timer with an Interval above 0 ticks once per Interval;
+// * Timers (model/timer.h: a window's timer controls and any component's
+//   own). An enabled timer with an Interval above 0 ticks once per Interval;
 //   its first tick falls due one Interval after it was enabled (or after its
 //   Interval was changed while enabled, which restarts it). Interval 0 never
 //   ticks. Disabling a timer cancels its pending tick. Enabling a timer that is
@@ -53,8 +54,10 @@
 //   second thus shares one wake-up a second with the leader.
 //
 // * Failures. A handler that throws ends at that step; what it changed stays
-//   changed; the scheduler passes the exception to the window that owns the
-//   control (Window::handler_failed) and goes on with the next event.
+//   changed; the scheduler passes the exception to the handler's error path
+//   and goes on with the next event. Every handler's end goes to one: a
+//   window's is its handler_failed / handler_succeeded; a Timer's or a task's
+//   is the one its owner gave.
 //
 // Driving it:
 //   - A front end asks next_due() for the time of the next event, arms a
@@ -76,12 +79,13 @@
 //     disables itself is due again every time it returns: run_due() then
 //     never returns, just as the program would never be idle.
 //     One-shot handlers disable their timer at the end, and a failed one is
-//     disabled by the window's error path.
+//     disabled by its error path.
 //   - Destroying a control forgets its timer and its pending input; closing a
 //     window therefore ends its timers (its controls die with it).
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <optional>
@@ -91,7 +95,12 @@
 namespace vqd {
 
 class Control;
+class Timer;
 class Window;
+
+// Where a handler's end is told: the exception it ended with, or nullptr when
+// it ran to its end (so that a failure shown earlier can be cleared).
+using ErrorPath = std::function<void(const std::exception* failure)>;
 
 // Time for the scheduler, in milliseconds on a monotonic scale.
 class Clock {
@@ -115,12 +124,16 @@ public:
     Clock& clock() const { return clock_; }
     std::int64_t now() const { return clock_.now_ms(); }
 
-    // Called by timer controls whenever their Enabled flag or Interval changes.
-    void timer_changed(Control& timer);
+    // Called by timers whenever their Enabled flag or Interval changes.
+    void timer_changed(Timer& timer);
     // Keep `timer` on `leader`'s grid while both run with the same Interval
-    // (see Shared grids above). A timer follows at most one leader.
+    // (see Shared grids above). A timer follows at most one leader. The
+    // Control forms take a timer control's timer.
+    void share_grid(const Timer& timer, const Timer& leader);
     void share_grid(const Control& timer, const Control& leader);
-    // Called when a control dies: its timer and pending input are forgotten.
+    // Called when a timer, a control or a window dies (or the window
+    // closes): its timers and pending input are forgotten.
+    void forget(const Timer& timer);
     void forget(const Control& control);
     void forget(const Window& window);
 
@@ -137,10 +150,17 @@ public:
     // a closed window does.
     void post_system(Window& window, std::string event, std::function<void()> action);
 
+    // Work of a component that is no window (a click on the tray's menu): it
+    // takes its turn with the input, is never dropped, and its end goes to
+    // `path`. forget_tasks(owner) drops what `owner` still has queued.
+    void post_task(const void* owner, ErrorPath path, std::function<void()> action);
+    void forget_tasks(const void* owner);
+
     // Run a handler now as the one running handler (the start-up load, for
     // instance). Returns false, running nothing, when another handler runs.
     bool run_handler(Window& owner, Control* control, const std::string& event,
                      const std::function<void()>& handler);
+    bool run_handler(const ErrorPath& path, const std::function<void()>& handler);
 
     // Inside a handler: let ms milliseconds pass without running any other handler.
     void wait(int ms);
@@ -154,11 +174,12 @@ public:
     void set_wakeup(std::function<void()> wakeup) { wakeup_ = std::move(wakeup); }
 
     // For tests and diagnostics: the time a timer will next tick, if enabled.
+    std::optional<std::int64_t> timer_due(const Timer& timer) const;
     std::optional<std::int64_t> timer_due(const Control& timer) const;
 
 private:
     struct TimerEntry {
-        Control* timer;
+        Timer* timer;
         std::int64_t origin;   // when the grid started
         int interval;
         std::int64_t next;     // next grid point not yet fallen due
@@ -166,27 +187,29 @@ private:
         std::optional<std::int64_t> held;  // fell due at this time, not yet delivered
     };
     struct InputEntry {
-        Window* window;
+        Window* window;  // nullptr for a task
         Control* target;
         std::string event;
         std::function<void()> action;
         std::function<void()> dropped;
         bool from_system;
+        const void* task_owner = nullptr;
+        ErrorPath task_path = {};
     };
 
     void collect_due(std::int64_t now);
     std::optional<std::int64_t> earliest_due() const;
     void align(TimerEntry& follower, const TimerEntry& leader, std::int64_t not_before);
-    const Control* leader_of(const Control& timer) const;
+    const Timer* leader_of(const Timer& timer) const;
     bool deliver_one();
-    void dispatch(Window& owner, Control* control, const std::string& event, const std::function<void()>& fn);
+    void dispatch(const ErrorPath& path, const std::function<void()>& fn);
     void wake();
-    TimerEntry* find(const Control& timer);
+    TimerEntry* find(const Timer& timer);
 
     Clock& clock_;
     std::list<TimerEntry> timers_;
     std::list<InputEntry> inputs_;
-    std::vector<std::pair<const Control*, const Control*>> shared_;  // follower, leader
+    std::vector<std::pair<const Timer*, const Timer*>> shared_;  // follower, leader
     std::uint64_t order_ = 0;
     bool running_ = false;
     std::function<void()> wakeup_;

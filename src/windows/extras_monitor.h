@@ -1,10 +1,11 @@
-// The additions at run time: a window model without a view whose one timer
+// The additions at run time: a component of no window whose one timer
 // evaluates the health cues, announces them, writes the metrics file and
 // keeps the tray icon in step; the icon's menu and what its clicks mean; the
 // main window's title band menu; and the Extras window it opens.
 //
 // It runs on the main window's scheduler and reports failures through the
-// main window's error path, like the settings window. Its timer runs only
+// main window's error path, like the settings window: its timer's, its
+// load's and its tasks' (the tray's clicks). Its timer runs only
 // while the tray icon, health cues or the metrics file are wanted; with all
 // three off the program's handlers run exactly as they would without it.
 // The desktop's tray icon only draws what this decides and reports clicks;
@@ -17,6 +18,7 @@
 #include "extras/health.h"
 #include "extras/node_watch.h"
 #include "windows/node_probe.h"
+#include "model/timer.h"
 #include "model/window.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
@@ -44,12 +46,17 @@ int title_band_bottom_twips(const Window& window);
 // program's own icon otherwise.
 TrayPicture tray_picture(const NodeState& node, bool cue_raised, bool node_status_on);
 
-class ExtrasMonitor final : public Window {
+class ExtrasMonitor final {
 public:
     ExtrasMonitor(Scheduler& scheduler, Services services, Desktop desktop, MainWindow& main);
-    ~ExtrasMonitor() override;
+    ExtrasMonitor(const ExtrasMonitor&) = delete;
+    ExtrasMonitor& operator=(const ExtrasMonitor&) = delete;
+    ~ExtrasMonitor();
 
-    static std::span<const ControlDesign> inventory();
+    Scheduler& scheduler() const { return scheduler_; }
+    // Ticks once a second while the tray icon, the cues, the metrics file or
+    // the node status is wanted.
+    const Timer& timer() const { return timer_; }
 
     // After the main window's start: reads the options and starts the timer if wanted.
     void start();
@@ -95,13 +102,13 @@ public:
     // --- Handlers ---
     void EXTRAS_MONITOR_TIMER_Timer();
 
-    void handler_failed(Control* control, const std::string& event, const std::exception& error) override;
-    void handler_succeeded(Control* control, const std::string& event) override;
     // A failure of one of the additions' own windows: written to the error
     // log; the text returned is for that window's own strip.
     std::string record_own_failure(const std::string& operation, const std::exception& error);
 
 private:
+    // The main window's error path for one of this component's operations.
+    ErrorPath error_path(std::string operation);
     void write_metrics();
     void refresh_tray();
     void update_timer();
@@ -111,6 +118,7 @@ private:
     template <class W>
     void open_own(std::unique_ptr<W>& slot, std::string event);
 
+    Scheduler& scheduler_;
     Services services_;
     Desktop desktop_;
     MainWindow& main_;
@@ -123,6 +131,7 @@ private:
     bool metrics_due_ = false;
     std::unique_ptr<ExtrasWindow> extras_;
     std::unique_ptr<NodeWindow> node_;
+    Timer timer_;
 };
 
 }  // namespace vqd

@@ -82,7 +82,7 @@ TEST_F(Extras, WithEverythingOffNoHandlerOfTheAdditionsRuns) {
     configure_files();
     put(std::string(kTrayIconOffKey), "1");
     start_all();
-    EXPECT_FALSE(scheduler.timer_due((*monitor)["EXTRAS_MONITOR_TIMER"]).has_value());
+    EXPECT_FALSE(scheduler.timer_due(monitor->timer()).has_value());
     run_block_loop();
     advance(180000);
     EXPECT_EQ(metrics_writes(), 0);
@@ -494,7 +494,7 @@ TEST_F(Extras, TheIconShowsWhileWantedAndTheMainWindowIsOpenAndComesToAnAreaThat
     off.tray_icon_off = true;
     monitor->apply_options(off);
     EXPECT_FALSE(desktop.tray.shown());
-    EXPECT_FALSE(scheduler.timer_due((*monitor)["EXTRAS_MONITOR_TIMER"]).has_value());
+    EXPECT_FALSE(scheduler.timer_due(monitor->timer()).has_value());
     off.tray_icon_off = false;
     monitor->apply_options(off);
     EXPECT_TRUE(desktop.tray.shown());
@@ -594,7 +594,7 @@ TEST_F(Extras, TheExtrasWindowSavesOnlyValidOptionsAndAppliesThem) {
     EXPECT_TRUE(w.closed());
     EXPECT_EQ(stored(std::string(kStaleMinutesKey)), "45");
     EXPECT_TRUE(monitor->options().health_cues);
-    EXPECT_TRUE(scheduler.timer_due((*monitor)["EXTRAS_MONITOR_TIMER"]).has_value());
+    EXPECT_TRUE(scheduler.timer_due(monitor->timer()).has_value());
     // The 29 keys of the two windows are untouched by a save here.
     for (const auto& key : platform.store.writes) EXPECT_EQ(key.rfind("Extras.", 0), 0u) << key;
 }

@@ -1,11 +1,14 @@
 // The scheduler's rules, each with a case that fails if the rule is broken.
 #include "model/scheduler.h"
+#include "model/timer.h"
 #include "virtual_time.h"
 #include "model/window.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -329,6 +332,54 @@ TEST_F(SchedulerTest, AFailingHandlerEndsAtTheFailingStepAndTheSchedulerGoesOn) 
     EXPECT_EQ(window["GO_BUTTON"].caption(), "changed");
     EXPECT_EQ(window.status(), "boom");
     EXPECT_EQ(log, (std::vector<std::string>{"a@1000"}));
+}
+
+// Work of a component that is no window: each end goes to the path its owner
+// gave (the failure, or nullptr to clear one), never to a window's.
+TEST_F(SchedulerTest, AComponentsTimerAndTasksEndOnTheirOwnersErrorPath) {
+    enum class Run { Timer, Task, ForgottenTask, Now };
+    const struct {
+        Run run;
+        bool throws;
+        std::vector<std::string> told;
+    } cases[] = {
+        {Run::Timer, false, {"ok@1000", "ok@2000"}},
+        // A failing tick keeps its timer's grid: the owner decides whether to stop it.
+        {Run::Timer, true, {"boom@1000", "boom@2000"}},
+        {Run::Task, true, {"boom@0"}},
+        {Run::Task, false, {"ok@0"}},
+        {Run::ForgottenTask, true, {}},
+        {Run::Now, true, {"boom@0"}},
+    };
+    for (const auto& c : cases) {
+        VirtualClock own_clock;
+        Scheduler own{own_clock};
+        VirtualTime time{own_clock, own};
+        Window bystander{"W", own, kInventory, Rect{}};
+        std::vector<std::string> told;
+        const auto handler = [&] {
+            if (c.throws) throw std::runtime_error("boom");
+        };
+        const ErrorPath path = [&](const std::exception* failure) {
+            told.push_back((failure ? failure->what() : "ok") + ("@" + std::to_string(own_clock.now_ms())));
+        };
+        std::unique_ptr<Timer> timer;
+        if (c.run == Run::Timer) {
+            timer = std::make_unique<Timer>(own, "OWN_TIMER", handler, path);
+            timer->set(true, 1000);
+        } else if (c.run == Run::Now) {
+            own.run_handler(path, handler);
+        } else {
+            int owner = 0;
+            own.post_task(&owner, path, handler);
+            if (c.run == Run::ForgottenTask) own.forget_tasks(&owner);
+        }
+        time.advance(2000);
+        timer.reset();
+        time.advance(2000);  // a destroyed timer ticks no more
+        EXPECT_EQ(told, c.told) << int(c.run) << c.throws;
+        EXPECT_EQ(bystander.status(), "");
+    }
 }
 
 TEST_F(SchedulerTest, ObserversSeeEveryChangeButNotSameValueAssignments) {
