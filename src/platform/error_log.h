@@ -2,7 +2,8 @@
 // the error log file and written to standard error.
 #pragma once
 
-#include <cstdio>
+#include "platform/executable_name.h"
+
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -33,17 +34,39 @@ public:
     }
 };
 
-// One failure as one log line: "YYYY-MM-DD HH:MM:SS message", local time, with
-// line breaks inside the message turned into blanks, ended by `line_end`.
-inline std::string stamped_line(const std::string& message, std::string_view line_end) {
-    const std::time_t now = std::time(nullptr);
-    char stamp[32] = "";
-    if (const std::tm* local = std::localtime(&now))  // one thread: the shared result is safe
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", local);
-    std::string line = std::string(stamp) + " " + message;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    return line + std::string(line_end);
-}
+// One failure as one log line: "YYYY-MM-DD HH:MM:SS message", at the local
+// time `local`, in digits whatever the user's locale (people read the file,
+// and scripts may too), with line breaks inside the message turned into
+// blanks, ended by `line_end`.
+std::string error_log_line(const std::string& message, const std::tm& local, std::string_view line_end);
+
+// The error log as every platform keeps it: "<program name>-errors.log" in
+// the program's own per-user folder, one error_log_line per failure, each
+// also written to standard error. A platform supplies only the folder, its
+// separator and line end, and the writes.
+class FolderErrorLog : public ErrorLog {
+public:
+    // Never throws: the error path must not fail in turn. A log that cannot
+    // be written is mentioned on standard error.
+    void record(const std::string& message) final;
+    std::string location() const final;
+    std::string file_beside(const std::string& name) override;
+
+protected:
+    FolderErrorLog(const ExecutableName& executable, std::string_view separator, std::string_view line_end)
+        : executable_(executable), separator_(separator), line_end_(line_end) {}
+
+    // The program's own folder of per-user data.
+    virtual std::string folder() const = 0;
+    // Makes `folder` where it is missing; a failure shows when a file there is written.
+    virtual void make_folder(const std::string& folder) = 0;
+    // Appends `line` to the file; the system's reason when it could not, else empty.
+    virtual std::string append(const std::string& path, const std::string& line) = 0;
+    virtual void to_standard_error(const std::string& text) = 0;
+
+private:
+    const ExecutableName& executable_;
+    std::string_view separator_, line_end_;
+};
 
 }  // namespace vqd

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vqd {
 
 // The longest log a poll reads: the reader's length is a signed 16-bit count.
 inline constexpr std::size_t kLogReadLimit = 32767;
+
+// The one refusal of a file longer than a read may take, on every platform:
+// throws PlatformError ("read file", `path`) when `size` bytes exceed `limit`.
+// A reader that cannot know the size beforehand reads one byte past the limit
+// and passes what it got.
+void check_read_limit(const std::string& path, std::uintmax_t size, std::size_t limit);
 
 class TextFiles {
 public:

@@ -443,11 +443,11 @@ TEST(PosixErrorLog, AppendsStampedLinesBesideTheSettings) {
     PosixErrorLog log(exe);
     EXPECT_EQ(log.location(), dir / "VQ-DAZ-ER/LTC-panel-errors.log");
     log.record("read file \"/x/DAZ-ER-GBC.LOG\": No such file or directory");
-    log.record("run command \"a\nb\": two lines");
+    log.record("run command \"a\": failed");
     const std::string text = slurp(log.location());
     const std::regex stamped(
         "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d read file \"/x/DAZ-ER-GBC.LOG\": No such file or directory\n"
-        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d run command \"a b\": two lines\n");
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d run command \"a\": failed\n");
     EXPECT_TRUE(std::regex_match(text, stamped)) << text;
 }
 

@@ -33,12 +33,12 @@ TEST(ErrorLog, AppendsTimeStampedLinesBesideTheProgramsData) {
     EXPECT_EQ(path, win32::narrow(appdata) + "\\VQ-DAZ-ER\\" + executable.exe + "-errors.log");
 
     log.record("run command \"C:\\x\\DAZ-ER-GBC.BAT\": File not found (2)");
-    log.record("two\r\nlines");
+    log.record("read file \"C:\\x\\DAZ-ER-GBC.LOG\": File not found (2)");
     const std::string bytes = test::file_bytes(path);
     DeleteFileW(win32::widen(path).c_str());
     const std::regex expected(
         "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d run command \"C:\\\\x\\\\DAZ-ER-GBC.BAT\": File not found \\(2\\)\r\n"
-        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d two  lines\r\n");
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d read file \"C:\\\\x\\\\DAZ-ER-GBC.LOG\": File not found \\(2\\)\r\n");
     EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
 }
 

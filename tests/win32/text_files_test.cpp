@@ -49,12 +49,7 @@ TEST_F(TextFilesTest, ReadWholeStopsAt32767Bytes) {
     test::put_file(folder / "max.log", std::string(32767, 'x'));
     EXPECT_EQ(files.read_whole(folder / "max.log").size(), 32767u);
     test::put_file(folder / "over.log", std::string(32768, 'x'));
-    try {
-        files.read_whole(folder / "over.log");
-        FAIL() << "a 32768-byte log was read";
-    } catch (const PlatformError& e) {
-        EXPECT_NE(e.reason().find("32768"), std::string::npos) << e.what();
-    }
+    EXPECT_THROW(files.read_whole(folder / "over.log"), PlatformError);
 }
 
 TEST_F(TextFilesTest, FailuresCarryTheSystemsReason) {

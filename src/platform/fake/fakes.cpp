@@ -87,8 +87,7 @@ void Files::write_whole(const std::string& path, const std::string& bytes) {
 std::string Files::read_whole(const std::string& path, std::size_t limit) {
     auto it = content.find(path);
     if (it == content.end()) throw PlatformError("read file", path, "no such file");
-    if (it->second.size() > limit)
-        throw PlatformError("read file", path, "longer than " + std::to_string(limit) + " bytes");
+    check_read_limit(path, it->second.size(), limit);
     return it->second;
 }
 

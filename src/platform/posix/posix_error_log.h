@@ -11,19 +11,19 @@
 
 namespace vqd {
 
-class PosixErrorLog final : public ErrorLog {
+class PosixErrorLog final : public FolderErrorLog {
 public:
     explicit PosixErrorLog(const ExecutableName& executable, std::string application = "VQ-DAZ-ER")
-        : executable_(executable), application_(std::move(application)) {}
-    // Never throws: the error path must not fail in turn. A log that cannot be
-    // written is mentioned on standard error.
-    void record(const std::string& message) override;
-    std::string location() const override;
+        : FolderErrorLog(executable, "/", "\n"), executable_(executable), application_(std::move(application)) {}
     // The error log and the settings file beside it.
     std::vector<std::pair<std::string, std::string>> own_files() const override;
-    std::string file_beside(const std::string& name) override;
 
 private:
+    std::string folder() const override;
+    void make_folder(const std::string& folder) override;
+    std::string append(const std::string& path, const std::string& line) override;
+    void to_standard_error(const std::string& text) override;
+
     const ExecutableName& executable_;
     std::string application_;
 };

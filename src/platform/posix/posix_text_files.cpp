@@ -63,9 +63,7 @@ std::string PosixTextFiles::read_whole(const std::string& path, std::size_t limi
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got > limit)
-        throw PlatformError("read file", path,
-                            "longer than " + std::to_string(limit) + " bytes, more than one read can take");
+    check_read_limit(path, got, limit);
     content.resize(got);
     return content;
 }

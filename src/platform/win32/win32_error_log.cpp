@@ -17,7 +17,26 @@ std::string application_data_folder() {
     return win32::narrow(path);
 }
 
-void to_standard_error(const std::string& line) {
+}  // namespace
+
+std::string Win32ErrorLog::folder() const { return application_data_folder() + "\\" + application_; }
+
+void Win32ErrorLog::make_folder(const std::string& folder) { CreateDirectoryW(win32::widen(folder).c_str(), nullptr); }
+
+std::string Win32ErrorLog::append(const std::string& path, const std::string& line) {
+    HANDLE file = CreateFileW(win32::widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return win32::last_error_message();
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    const std::string reason = ok ? std::string() : win32::last_error_message();
+    CloseHandle(file);
+    return reason;
+}
+
+// To the console when there is one, else to whatever standard error is, else
+// to the debugger's output, as a GUI program started from the desktop has none.
+void Win32ErrorLog::to_standard_error(const std::string& line) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (err && err != INVALID_HANDLE_VALUE && GetConsoleMode(err, &mode)) {
@@ -31,34 +50,6 @@ void to_standard_error(const std::string& line) {
         WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
         return;
     OutputDebugStringW(win32::widen(line).c_str());
-}
-
-}  // namespace
-
-std::string Win32ErrorLog::location() const {
-    return application_data_folder() + "\\" + application_ + "\\" + executable_.name() + "-errors.log";
-}
-
-std::string Win32ErrorLog::file_beside(const std::string& name) {
-    const std::string folder = application_data_folder() + "\\" + application_;
-    CreateDirectoryW(win32::widen(folder).c_str(), nullptr);  // a failure shows when the file is written
-    return folder + "\\" + name;
-}
-
-void Win32ErrorLog::record(const std::string& message) {
-    const std::string line = stamped_line(message, "\r\n");
-    to_standard_error(line);
-    const std::wstring folder = win32::widen(application_data_folder() + "\\" + application_);
-    CreateDirectoryW(folder.c_str(), nullptr);  // already there after the first failure
-    HANDLE file = CreateFileW(win32::widen(location()).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        const BOOL ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        CloseHandle(file);
-        if (ok) return;
-    }
-    to_standard_error("(the error log " + location() + " cannot be written: " + win32::last_error_message() + ")\r\n");
 }
 
 }  // namespace vqd

@@ -12,16 +12,17 @@
 
 namespace vqd {
 
-class Win32ErrorLog final : public ErrorLog {
+class Win32ErrorLog final : public FolderErrorLog {
 public:
     Win32ErrorLog(const ExecutableName& executable, std::string application = "VQ-DAZ-ER")
-        : executable_(executable), application_(std::move(application)) {}
-    void record(const std::string& message) override;
-    std::string location() const override;
-    std::string file_beside(const std::string& name) override;
+        : FolderErrorLog(executable, "\\", "\r\n"), application_(std::move(application)) {}
 
 private:
-    const ExecutableName& executable_;
+    std::string folder() const override;
+    void make_folder(const std::string& folder) override;
+    std::string append(const std::string& path, const std::string& line) override;
+    void to_standard_error(const std::string& text) override;
+
     std::string application_;
 };
 

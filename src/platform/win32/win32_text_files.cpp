@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace vqd {
 
@@ -197,24 +198,14 @@ std::string Win32TextFiles::read_whole(const std::string& path, std::size_t limi
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw PlatformError("read file", path, win32::last_error_message());
+    const std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
-        const std::string reason = win32::last_error_message();
-        CloseHandle(file);
-        throw PlatformError("read file", path, reason);
-    }
-    if (size.QuadPart > LONGLONG(limit)) {
-        CloseHandle(file);
-        throw PlatformError("read file", path,
-                            "the file is " + std::to_string(size.QuadPart) + " bytes long, longer than " +
-                                std::to_string(limit) + " bytes");
-    }
+    if (!GetFileSizeEx(file, &size)) throw PlatformError("read file", path, win32::last_error_message());
+    check_read_limit(path, static_cast<std::uintmax_t>(size.QuadPart), limit);
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    const BOOL ok = bytes.empty() || ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    const std::string reason = ok ? std::string() : win32::last_error_message();
-    CloseHandle(file);
-    if (!ok) throw PlatformError("read file", path, reason);
+    if (!bytes.empty() && !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
+        throw PlatformError("read file", path, win32::last_error_message());
     bytes.resize(read);
     return win32::narrow(win32::decode(bytes, ansi_));
 }
