@@ -1,6 +1,7 @@
 // The settings store against the real registry: what vqd::Settings writes is
 // what it reads back, where the platform's own per-user settings functions
 // keep it, and nothing leaks between sections.
+#include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_settings_store.h"
 #include "platform/win32/win32_text.h"
 #include "support.h"
@@ -85,16 +86,28 @@ TEST_F(RegistryStoreTest, TwoSectionsKeepTheirOwnValues) {
     EXPECT_EQ(b.tick("CLI_GCC_BAT_TICKBOX"), 0);
 }
 
-TEST_F(RegistryStoreTest, AValueOfAnotherTypeCountsAsAbsent) {
+// The one reader of registry values, which the start-up entry uses too: only
+// text types give text, whether or not the stored size counts the zeros.
+TEST_F(RegistryStoreTest, OnlyTextValuesReadAsTextWithoutTheirZeros) {
     Settings settings(store, first);
     settings.save_text("CLI_NAME_TEXTBOX", "x");  // creates the section
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
-                            widen(Win32SettingsStore::section_path("VQ-DAZ-ER", first.exe)).c_str(), 0, KEY_SET_VALUE,
-                            &key),
+                            widen(Win32SettingsStore::section_path("VQ-DAZ-ER", first.exe)).c_str(), 0,
+                            KEY_SET_VALUE | KEY_QUERY_VALUE, &key),
               ERROR_SUCCESS);
     const DWORD number = 7;
     RegSetValueExW(key, L"MainTop", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegSetValueExW(key, L"bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ab"), 2 * sizeof(wchar_t));
+    RegSetValueExW(key, L"padded", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"cd\0"), 4 * sizeof(wchar_t));
+    const auto dword = win32::read_registry_value(key, L"MainTop");
+    ASSERT_TRUE(dword);
+    EXPECT_EQ(dword->type, DWORD{REG_DWORD});
+    EXPECT_EQ(dword->text(), std::nullopt);
+    EXPECT_EQ(win32::read_registry_value(key, L"bare")->text(), L"ab");
+    EXPECT_EQ(win32::read_registry_value(key, L"padded")->text(), L"cd");
+    EXPECT_EQ(win32::read_registry_value(key, L"absent"), std::nullopt);
+    EXPECT_EQ(win32::read_registry_value(nullptr, L"bare"), std::nullopt);
     RegCloseKey(key);
     EXPECT_EQ(settings.coordinate("MainTop"), 1000.0f);
 }

@@ -1,9 +1,9 @@
 #include "platform/win32/win32_start_at_login.h"
 
 #include "platform/failure.h"
+#include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_text.h"
 
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -44,29 +44,15 @@ private:
     HKEY h_ = nullptr;
 };
 
-struct Value {
-    DWORD type = 0;
-    std::vector<BYTE> bytes;
-};
-
-std::optional<Value> read_value(HKEY key, const std::wstring& name) {
-    if (!key) return std::nullopt;
-    Value v;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &v.type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-    v.bytes.resize(size);
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &v.type, v.bytes.data(), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    v.bytes.resize(size);
-    return v;
-}
+using win32::read_registry_value;
+using win32::RegistryValue;
 
 LSTATUS write_value(HKEY key, const std::wstring& name, DWORD type, const BYTE* bytes, std::size_t size) {
     return RegSetValueExW(key, name.c_str(), 0, type, bytes, static_cast<DWORD>(size));
 }
 
 // Puts a value back as it was (absent included), after a later step failed.
-void restore(HKEY key, const std::wstring& name, const std::optional<Value>& was) {
+void restore(HKEY key, const std::wstring& name, const std::optional<RegistryValue>& was) {
     if (was) write_value(key, name, was->type, was->bytes.data(), was->bytes.size());
     else RegDeleteValueW(key, name.c_str());
 }
@@ -89,7 +75,7 @@ std::wstring program_of(std::wstring line) {
     return line.substr(i, line.find(L' ', i) - i);
 }
 
-bool approved_off(const std::optional<Value>& v) {
+bool approved_off(const std::optional<RegistryValue>& v) {
     return v && v->type == REG_BINARY && !v->bytes.empty() && (v->bytes[0] & 1) != 0;
 }
 
@@ -102,24 +88,23 @@ std::wstring Win32StartAtLogin::run_data() const { return L"\"" + program_ + L"\
 
 bool Win32StartAtLogin::enabled() const {
     const Key run(kRun, KEY_QUERY_VALUE, false, "read start-up entry");
-    const auto value = read_value(run.get(), section_);
-    if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return false;
-    std::wstring line(value->bytes.size() / sizeof(wchar_t), L'\0');
-    if (!line.empty()) std::memcpy(line.data(), value->bytes.data(), line.size() * sizeof(wchar_t));
+    const auto value = read_registry_value(run.get(), section_);
+    const auto line = value ? value->text() : std::nullopt;
+    if (!line) return false;
     // File names compare as the file system does, without regard to case.
-    const std::wstring program = program_of(line);
+    const std::wstring program = program_of(*line);
     if (CompareStringOrdinal(program.c_str(), static_cast<int>(program.size()), program_.c_str(),
                              static_cast<int>(program_.size()), TRUE) != CSTR_EQUAL)
         return false;
     const Key approved(kApproved, KEY_QUERY_VALUE, false, "read start-up entry");
-    return !approved_off(read_value(approved.get(), section_));
+    return !approved_off(read_registry_value(approved.get(), section_));
 }
 
 void Win32StartAtLogin::set_enabled(bool on) {
     if (!on) {
         const Key run(kRun, KEY_QUERY_VALUE | KEY_SET_VALUE, false, "remove start-up entry");
         const Key approved(kApproved, KEY_QUERY_VALUE | KEY_SET_VALUE, false, "remove start-up entry");
-        const auto was = read_value(run.get(), section_);
+        const auto was = read_registry_value(run.get(), section_);
         if (const LSTATUS s = remove_value(run.get(), section_); s != ERROR_SUCCESS)
             fail("remove start-up entry", kRun, s);
         if (const LSTATUS s = remove_value(approved.get(), section_); s != ERROR_SUCCESS) {
@@ -129,7 +114,7 @@ void Win32StartAtLogin::set_enabled(bool on) {
         return;
     }
     const Key run(kRun, KEY_QUERY_VALUE | KEY_SET_VALUE, true, "write start-up entry");
-    const auto was = read_value(run.get(), section_);
+    const auto was = read_registry_value(run.get(), section_);
     const std::wstring data = run_data();
     if (const LSTATUS s = write_value(run.get(), section_, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                                       (data.size() + 1) * sizeof(wchar_t));
@@ -137,7 +122,7 @@ void Win32StartAtLogin::set_enabled(bool on) {
         fail("write start-up entry", kRun, s);
     try {
         const Key approved(kApproved, KEY_QUERY_VALUE | KEY_SET_VALUE, false, "write start-up entry");
-        if (approved_off(read_value(approved.get(), section_)))
+        if (approved_off(read_registry_value(approved.get(), section_)))
             if (const LSTATUS s = write_value(approved.get(), section_, REG_BINARY, kApprovedOn, sizeof kApprovedOn);
                 s != ERROR_SUCCESS)
                 fail("write start-up entry", kApproved, s);
