@@ -1,16 +1,32 @@
 // What every front end shows the same way: a one-line box's text, the status
 // strip's text, and the names screen readers announce.
 #include "main_window_fixture.h"
+#include "model/fonts.h"
 #include "model/presentation.h"
 #include "windows/settings_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
 namespace vqd::test {
 namespace {
+
+// Each family falls back to one every machine has (Tahoma on Windows, DejaVu
+// Sans with Qt on Linux), the wide DejaVu Sans only when nothing else is there.
+TEST(FontCandidates, EveryDesignedFamilyTriesItselfAndEndsInAFamilyEveryMachineHas) {
+    for (std::string_view family : {kDefaultControlFont.family, std::string_view("Arial"),
+                                    std::string_view("Arial Black"), std::string_view("Courier")}) {
+        SCOPED_TRACE(std::string(family));
+        const auto list = font_candidates(family);
+        EXPECT_NE(std::find(list.begin(), list.end(), family), list.end());
+        EXPECT_NE(std::find(list.begin(), list.end(), "Tahoma"), list.end());
+        EXPECT_EQ(list.back(), "DejaVu Sans");
+    }
+    EXPECT_EQ(font_candidates("MS Sans Serif").front(), "Microsoft Sans Serif");  // scalable at every DPI
+}
 
 TEST(OneLine, LineEndsAtTheEndGoAndThoseInsideShowAsOneBlankEach) {
     const struct {

@@ -6,17 +6,10 @@
 namespace vqd::qt {
 
 QStringList family_candidates(std::string_view designed) {
-    const QString name = QString::fromUtf8(designed.data(), static_cast<qsizetype>(designed.size()));
-    // Narrow grotesques before DejaVu Sans, which is a good deal wider than the
-    // fonts the layout was measured with and would clip captions.
-    if (name == QLatin1String("MS Sans Serif"))
-        return {name, "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Nimbus Sans", "Nimbus Sans L",
-                "FreeSans", "DejaVu Sans"};
-    if (name == QLatin1String("Arial"))
-        return {name, "Liberation Sans", "Arimo", "Nimbus Sans", "Nimbus Sans L", "FreeSans", "DejaVu Sans"};
-    if (name == QLatin1String("Arial Black"))
-        return {name, "Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"};
-    return {name, "DejaVu Sans"};
+    QStringList list;
+    for (std::string_view family : font_candidates(designed))
+        list.append(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
+    return list;
 }
 
 QString nearest_family(std::string_view designed) {

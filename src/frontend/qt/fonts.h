@@ -1,12 +1,9 @@
-// Fonts for the window models on whatever families the machine has.
-//
-// The windows were designed for "MS Sans Serif", "Arial" and "Arial Black".
-// Where those are missing we take the nearest installed family from a fixed
-// list of look-alikes (metric-compatible ones first), so the captions keep
-// roughly the width they were laid out for.
+// Fonts for the window models on whatever families the machine has: the
+// first installed of the candidates model/fonts.h gives for a designed family.
 #pragma once
 
 #include "model/control.h"
+#include "model/fonts.h"
 
 #include <QFont>
 #include <QString>
@@ -17,10 +14,7 @@
 
 namespace vqd::qt {
 
-// The font of controls the tables give no font.
-inline constexpr Font kDefaultControlFont{"MS Sans Serif", 8.25, 400};
-
-// Candidates for a designed family, best first; the designed name leads.
+// font_candidates as Qt strings.
 QStringList family_candidates(std::string_view designed);
 // The first candidate that is installed, or an empty string when none is.
 QString nearest_family(std::string_view designed);

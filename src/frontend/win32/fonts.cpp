@@ -30,18 +30,8 @@ FontCache::~FontCache() {
 }
 
 std::vector<std::wstring> FontCache::candidates(std::string_view family) {
-    const std::wstring name = win32::widen(family);
-    const std::vector<std::wstring> sans = {L"Tahoma", L"Segoe UI", L"Liberation Sans", L"DejaVu Sans"};
     std::vector<std::wstring> list;
-    if (name == L"MS Sans Serif")
-        list = {L"Microsoft Sans Serif", L"MS Sans Serif"};
-    else if (name == L"Arial Black")
-        list = {L"Arial Black", L"Arial", L"Liberation Sans", L"Nimbus Sans"};
-    else if (name == L"Arial")
-        list = {L"Arial", L"Liberation Sans", L"Nimbus Sans"};
-    else
-        list = {name};
-    list.insert(list.end(), sans.begin(), sans.end());
+    for (std::string_view candidate : font_candidates(family)) list.push_back(win32::widen(candidate));
     return list;
 }
 

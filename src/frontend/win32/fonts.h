@@ -1,13 +1,10 @@
-// The fonts of the window tables, at a monitor's DPI.
-//
-// A family the system lacks is replaced by the nearest installed one: "MS Sans
-// Serif" by its scalable successor "Microsoft Sans Serif" (the bitmap original
-// only has a few sizes, which look wrong at any DPI but 96), then by other
-// plain sans-serif faces; "Arial Black" by Arial at the same heavy weight.
-// Sizes and weights stay as the tables give them.
+// The fonts of the window tables, at a monitor's DPI: the first installed of
+// the candidates model/fonts.h gives for a designed family, at the size and
+// weight the tables give.
 #pragma once
 
 #include "model/control.h"
+#include "model/fonts.h"
 
 #include <windows.h>
 
@@ -19,8 +16,7 @@
 
 namespace vqd::win32ui {
 
-// The font of controls the tables give none: the classic default of forms.
-inline constexpr Font kDefaultFont{"MS Sans Serif", 8.25, 400};
+inline constexpr Font kDefaultFont = kDefaultControlFont;
 
 class FontCache {
 public:
@@ -32,7 +28,7 @@ public:
     HFONT get(const Font& font, UINT dpi);
     // The installed family drawn for `family`.
     std::wstring resolve(std::string_view family) const;
-    // The families tried for `family`, in order.
+    // font_candidates as the system's strings.
     static std::vector<std::wstring> candidates(std::string_view family);
 
 private:
