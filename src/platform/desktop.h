@@ -26,7 +26,8 @@ struct MenuEntry {
 enum class TrayPicture { Plain, Cue, Synced, Syncing, Starting, Unreachable, ClientNotRunning };
 
 // How the user clicked the icon itself (the menu is the implementation's to
-// open, from TrayIcon::menu).
+// open, from TrayIcon::menu). A double click comes as Primary for its first
+// click and Double for its second, never as two Primary.
 enum class TrayClick { Primary, Double };
 
 class TrayIcon {

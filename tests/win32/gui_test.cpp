@@ -661,6 +661,16 @@ TEST_F(RenderTest, ACanvasShowsItsDrawingAndRepaintsWhenItChanges) {
     EXPECT_NE(pixel(canvas, first, y), RGB(255, 0, 0));
 }
 
+// The shell's messages for a double click and then a click, as Qt reports them.
+TEST(TrayIcon, ADoubleClicksSecondClickIsOnlyTheDoubleClick) {
+    win32ui::TrayIcon tray;
+    std::vector<TrayClick> clicks;
+    tray.on_click = [&](TrayClick how) { clicks.push_back(how); };
+    for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP})
+        SendMessageW(tray.hwnd(), win32ui::TrayIcon::kIconMessage, 1, m);
+    EXPECT_EQ(clicks, (std::vector<TrayClick>{TrayClick::Primary, TrayClick::Double, TrayClick::Primary}));
+}
+
 // The tray's drawn pictures as GDI makes them: each covers other pixels than
 // every other one (drawn on black and on white, a covered pixel is the same).
 TEST(TrayPictures, EachIconDiffersFromEveryOtherInShape) {

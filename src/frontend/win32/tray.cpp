@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vqd::win32ui {
@@ -188,8 +189,14 @@ LRESULT CALLBACK TrayIcon::procedure(HWND window, UINT message, WPARAM wparam, L
 LRESULT TrayIcon::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == kIconMessage) {
         switch (LOWORD(lparam)) {
+            // A double click comes as down, up, double click, up: its first
+            // click is a click, its second only the double click, as Qt says it.
             case WM_LBUTTONUP:
-                if (on_click) on_click(TrayClick::Primary);
+                if (!std::exchange(in_double_click_, false) && on_click) on_click(TrayClick::Primary);
+                break;
+            case WM_LBUTTONDBLCLK:
+                in_double_click_ = true;
+                if (on_click) on_click(TrayClick::Double);
                 break;
             case WM_RBUTTONUP:
             case WM_CONTEXTMENU: {

@@ -52,6 +52,7 @@ private:
     std::array<HICON, kTrayPictures.size()> icons_{};
     bool wanted_ = false;  // shown last asked, and not hidden since
     bool shown_ = false;   // the shell holds the icon
+    bool in_double_click_ = false;  // its button-up is not a click of its own
     TrayPicture picture_ = TrayPicture::Plain;
     std::wstring tooltip_;
     UINT taskbar_created_ = 0;
