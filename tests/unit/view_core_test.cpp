@@ -1,0 +1,231 @@
+// The view core's rules on the virtual clock, through a native window that
+// only records what it was told: the front ends' own tests (Qt, Wine) check
+// that each toolkit carries the calls out.
+#include "virtual_time.h"
+#include "view/driver.h"
+#include "view/window_core.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace vqd {
+namespace {
+
+constexpr ControlDesign kPanel[] = {
+    {.name = "FOLDER_LABEL", .text = "Folder:", .rect = {120, 120, 900, 285}},
+    {.name = "FOLDER", .kind = ControlKind::TextBox, .text = "C:\\VQ", .rect = {1080, 120, 3000, 285}, .tab_index = 1},
+    {.name = "SAVE", .kind = ControlKind::Button, .text = "Save", .rect = {1080, 600, 1200, 400}, .tab_index = 0},
+    {.name = "TICK", .kind = ControlKind::Timer, .enabled = false, .interval = 1000},
+};
+
+// A window whose Save waits four seconds (as a poll does) and may write the
+// box itself; its failures and notes go to the strip.
+class Panel final : public Window {
+public:
+    explicit Panel(Scheduler& scheduler) : Window("Panel", scheduler, kPanel, Rect{0, 0, 4500, 1500}) {
+        set_width(4500);
+        set_height(1500);
+        on_click("SAVE", [this] {
+            this->scheduler().wait(4000);
+            if (!rewrite.empty()) (*this)["FOLDER"].set_text(rewrite);
+        });
+    }
+    void report(std::string text) { set_status(std::move(text)); }
+    void open_child(Window& child) { open_modal_child(child); }
+    std::string rewrite;
+};
+
+// What a toolkit was told, and screens of 1000 x 800 pixels.
+class Recorder final : public view::WindowCore {
+public:
+    explicit Recorder(Window& model, Recorder* owner = nullptr)
+        : WindowCore(model, 1.0 / 15, [this](int ms, std::function<void()> fn) { pending.push_back({ms, std::move(fn)}); }),
+          owner_(owner) {
+        start();
+    }
+    ~Recorder() override { stop(); }
+
+    std::map<std::string, std::vector<std::string>> texts;  // every text set, per control
+    std::vector<std::pair<int, std::function<void()>>> pending;  // the toolkit's timers
+    std::map<std::string, std::string> names;
+    std::string strip;
+    PixelRect strip_box;
+    PixelPoint at;
+    int outer_height = 0, moves = 0;
+    bool takes_input = true, gone = false;
+    view::Margins margins;
+    std::vector<PixelRect> screen_areas{{0, 0, 1000, 800}};
+    Recorder* owner_;
+
+    Recorder* child() const { return static_cast<Recorder*>(modal_child_core()); }
+    std::size_t at_index(const char* name) const { return static_cast<std::size_t>(index_of(model().find(name))); }
+
+private:
+    std::string name_at(std::size_t i) const { return control(i).name(); }
+    void create_control(std::size_t, const Control&) override {}
+    void set_box(std::size_t, const PixelRect&) override {}
+    void set_text(std::size_t i, const std::string& text) override { texts[name_at(i)].push_back(text); }
+    void set_enabled(std::size_t, bool) override {}
+    void set_read_only(std::size_t, bool) override {}
+    void set_visible(std::size_t, bool) override {}
+    void set_colours(std::size_t, std::optional<Colour>, std::optional<Colour>) override {}
+    void set_tick(std::size_t, int) override {}
+    void set_drawing(std::size_t, const Drawing&) override {}
+    void set_accessible_name(std::size_t i, const std::string& name) override { names[name_at(i)] = name; }
+    void set_focus_order(const std::vector<std::size_t>&) override {}
+    void focus(std::size_t) override {}
+    void set_caption(const std::string&) override {}
+    view::Margins frame() const override { return margins; }
+    std::vector<PixelRect> screens() const override { return screen_areas; }
+    // Ten pixels a line, a line per 100 pixels of text at 10 pixels a character.
+    std::pair<int, int> strip_text_height(const std::string& text, int width) override {
+        const int lines = static_cast<int>((text.size() * 10 + width - 1) / width);
+        return {10 * lines, 10};
+    }
+    void set_strip(const std::string& text, StripColours, const PixelRect& box) override {
+        strip = text;
+        strip_box = box;
+    }
+    void resize_window(int, int height, int, int) override { outer_height = height; }
+    void move_window(PixelPoint outer) override {
+        at = outer;
+        ++moves;
+        moved(outer);  // a window system reports the program's own move at once
+    }
+    void set_showing(view::Showing) override {}
+    void set_takes_input(bool yes) override { takes_input = yes; }
+    std::unique_ptr<WindowCore> open_child(Window& child) override { return std::make_unique<Recorder>(child, this); }
+    void window_gone() override { gone = true; }
+};
+
+class ViewCoreTest : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    Scheduler scheduler{clock};
+    VirtualTime time{clock, scheduler};
+    Panel panel{scheduler};
+
+    void type(Recorder& view, const char* text) {
+        view.edited(view.at_index("FOLDER"), text);
+        time.advance(0);
+    }
+};
+
+// Typing that spans a handler's wait: the box is never set back to what the
+// model holds while the edits wait their turn, so no character moves; once
+// they are through, only a text the model wrote itself is shown.
+TEST_F(ViewCoreTest, TypingDuringAWaitIsNeverSetBackAndAHandlersOwnTextWins) {
+    Recorder view(panel);
+    view.texts.clear();
+    scheduler.run_handler(panel, &panel["SAVE"], "Click", [&] {
+        type(view, "C:\\VQ\\n");
+        type(view, "C:\\VQ\\no");
+        scheduler.wait(100);
+        type(view, "C:\\VQ\\nod");
+    });
+    time.advance(5000);
+    EXPECT_EQ(panel["FOLDER"].text(), "C:\\VQ\\nod");
+    // The last echo may show what the box already shows; nothing older.
+    for (const std::string& shown : view.texts["FOLDER"]) EXPECT_EQ(shown, "C:\\VQ\\nod");
+
+    panel.rewrite = "D:\\node";
+    panel.post_click(panel["SAVE"]);
+    time.advance(5000);
+    ASSERT_FALSE(view.texts["FOLDER"].empty());
+    EXPECT_EQ(view.texts["FOLDER"].back(), "D:\\node");
+}
+
+// The strip: one line at least, kStripMostLines at most, a pad around it,
+// under the controls; the window grows by its height. A modal child with no
+// failure of its own shows its owner's.
+TEST_F(ViewCoreTest, TheStripGrowsWithItsReportUpToItsMostLinesAndTheChildShowsTheOwners) {
+    Recorder view(panel);
+    const int height = view.outer_height, pad = view::to_px(view::kStripPadTwips, 1.0 / 15);
+    struct Case {
+        std::size_t characters;
+        int lines;
+    } cases[] = {{1, 1}, {50, 2}, {300, 7}};  // 294 pixels of text: 29 characters a line
+    for (const Case& c : cases) {
+        panel.report(std::string(c.characters, 'x'));
+        EXPECT_EQ(view.strip_box.height, 10 * c.lines + 2 * pad) << c.characters << " characters";
+        EXPECT_EQ(view.strip_box.y, height);
+        EXPECT_EQ(view.outer_height, height + view.strip_box.height);
+    }
+    Panel settings(scheduler);
+    panel.open_child(settings);
+    ASSERT_NE(view.child(), nullptr);
+    EXPECT_EQ(view.child()->strip, std::string(300, 'x'));
+    panel.report("");
+    EXPECT_EQ(view.child()->strip, "");
+    EXPECT_EQ(view.outer_height, height);
+}
+
+// Placement: a window stored where no screen is opens on the nearest one, the
+// model keeping its own position; the program's own moves are no user's move.
+TEST_F(ViewCoreTest, AWindowOffEveryScreenOpensOnTheNearestAndKeepsItsStoredPosition) {
+    panel.set_position(30000, 1500);  // 2000 pixels to the right
+    Recorder view(panel);
+    view.show();
+    EXPECT_EQ(view.at, (PixelPoint{1000 - 300, 100}));
+    EXPECT_EQ(panel.left(), 30000);
+    view.moved(PixelPoint{400, 200});  // the window manager still placing it
+    EXPECT_EQ(panel.left(), 30000);
+    clock.set(clock.now_ms() + MoveJudge::kPlacementMs + 1);
+    view.moved(PixelPoint{450, 250});
+    EXPECT_EQ(panel.left(), 450 * 15);
+}
+
+// The modal child: its owner takes no input while it is open and takes it
+// again when it closes; the child's view is released only once no handler
+// runs, never inside its own close.
+TEST_F(ViewCoreTest, AClosedChildIsReleasedOnlyWhenNoHandlerRuns) {
+    Recorder view(panel);
+    Panel settings(scheduler);
+    panel.open_child(settings);
+    EXPECT_FALSE(view.takes_input);
+    scheduler.run_handler(panel, nullptr, "Test", [&] {
+        settings.close();
+        EXPECT_TRUE(view.takes_input);
+        ASSERT_EQ(view.pending.size(), 1u);
+        auto first = std::move(view.pending.front().second);
+        view.pending.clear();
+        first();  // the toolkit's timer fires inside the handler's wait
+        ASSERT_EQ(view.pending.size(), 1u) << "released inside a handler";
+        EXPECT_EQ(view.pending.front().first, view::Retirer::kRetryMs);
+    });
+    auto again = std::move(view.pending.front().second);
+    view.pending.clear();
+    again();
+    EXPECT_TRUE(view.pending.empty());
+}
+
+// The driver: the alarm is armed for the next due time; one that rings inside
+// a handler's wait runs nothing and is not armed again for the whole wait.
+TEST_F(ViewCoreTest, TheDriverArmsForTheNextDueTimeAndARingDuringAWaitRunsNothing) {
+    struct Alarm final : view::Alarm {
+        std::vector<int> rings;
+        void ring_in(int ms) override { rings.push_back(ms); }
+        void silence() override { rings.push_back(-1); }
+    } alarm;
+    view::Driver driver(scheduler, alarm);
+    int ticks = 0;
+    panel["TICK"].on_timer = [&] { ++ticks; };
+    panel["TICK"].set_enabled(true);
+    ASSERT_FALSE(alarm.rings.empty());
+    EXPECT_EQ(alarm.rings.back(), 1000);
+    scheduler.run_handler(panel, nullptr, "Test", [&] {
+        scheduler.wait(1500);
+        const std::size_t rung = alarm.rings.size();
+        driver.drive();
+        EXPECT_EQ(ticks, 0);
+        EXPECT_EQ(alarm.rings.size(), rung);
+    });
+    driver.drive();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(alarm.rings.back(), 500);
+}
+
+}  // namespace
+}  // namespace vqd
