@@ -1,55 +1,61 @@
 #include "frontend/win32/scheduler_driver.h"
 
+#include <algorithm>
+
 namespace vqd::win32ui {
 
 namespace {
 constexpr UINT_PTR kTimerId = 1;
+// How often a ring that found a handler running looks again.
+constexpr UINT kBusyRetryMs = 50;
 constexpr wchar_t kClassName[] = L"VQD_SCHEDULER_DRIVER";
-}  // namespace
 
-SchedulerDriver::SchedulerDriver(Scheduler& scheduler) : scheduler_(scheduler) {
+HWND make_window(WNDPROC procedure) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);  // fails harmlessly when a second driver registers again
-    window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    scheduler_.set_wakeup([this] { arm(); });
-    arm();
+    return CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+}  // namespace
+
+SchedulerDriver::SchedulerDriver(Scheduler& scheduler) : window_(make_window(procedure)), driver_(scheduler, *this) {
+    if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    driver_.arm();
 }
 
 SchedulerDriver::~SchedulerDriver() {
-    scheduler_.set_wakeup(nullptr);
     if (window_) {
         KillTimer(window_, kTimerId);
         DestroyWindow(window_);
+        window_ = nullptr;
     }
 }
 
-void SchedulerDriver::drive() {
-    if (!scheduler_.busy()) scheduler_.run_due();
-    arm();
+void SchedulerDriver::ring_in(int ms) {
+    // SetTimer raises anything shorter to its minimum (10 ms); a tick that
+    // comes a little early finds nothing due and arms again.
+    if (window_) SetTimer(window_, kTimerId, static_cast<UINT>(std::max<int>(ms, USER_TIMER_MINIMUM)), nullptr);
 }
 
-void SchedulerDriver::arm() {
-    if (!window_) return;
-    const auto due = scheduler_.next_due();
-    if (!due) {
-        KillTimer(window_, kTimerId);
-        return;
-    }
-    const auto delay = *due - scheduler_.now();
-    // SetTimer raises anything shorter to its minimum (10 ms); a tick that comes
-    // a little early finds nothing due and arms again.
-    const UINT ms = delay <= 0 ? USER_TIMER_MINIMUM : static_cast<UINT>(delay < 0x7FFFFFFF ? delay : 0x7FFFFFFF);
-    SetTimer(window_, kTimerId, ms, nullptr);
+void SchedulerDriver::silence() {
+    if (window_) KillTimer(window_, kTimerId);
 }
 
 LRESULT CALLBACK SchedulerDriver::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_TIMER && wparam == kTimerId) {
-        if (auto* self = reinterpret_cast<SchedulerDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->drive();
+        KillTimer(window, kTimerId);  // one ring an arming
+        auto* self = reinterpret_cast<SchedulerDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!self) return 0;
+        // A handler run outside drive() (the start-up load, a test's) has no
+        // drive() of ours after it to deliver what its wait held: look again
+        // until it has returned.
+        if (self->scheduler().busy())
+            SetTimer(window, kTimerId, kBusyRetryMs, nullptr);
+        else
+            self->driver_.drive();
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);

@@ -3,99 +3,84 @@
 #include "frontend/win32/scheduler_driver.h"
 #include "frontend/win32/window_view.h"
 
-#include <algorithm>
+#include <windows.h>
+
+#include <map>
 
 namespace vqd::win32ui {
 
 namespace {
-constexpr wchar_t kRetirerClassName[] = L"VQD_RETIRER";
-constexpr UINT kRelease = WM_APP + 1;
-constexpr UINT_PTR kReleaseLaterTimer = 1;
-}  // namespace
 
-Retirer::Retirer(Scheduler& scheduler) : scheduler_(scheduler) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Retirer::procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kRetirerClassName;
-    RegisterClassExW(&wc);  // fails harmlessly when already registered
-    hwnd_ = CreateWindowExW(0, kRetirerClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-    if (hwnd_) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
+constexpr wchar_t kLaterClassName[] = L"VQD_LATER";
+// A function due at the loop's next turn: a posted message, which comes
+// before the timers that are due.
+constexpr UINT kRunPosted = WM_APP + 1;
 
-Retirer::~Retirer() {
-    if (hwnd_) {
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd_);
+// The functions waiting for their time, by timer id (the same ids for the
+// posted ones), on a message-only window of their own.
+struct Pending {
+    HWND window = nullptr;
+    UINT_PTR next_id = 1;
+    std::map<UINT_PTR, std::function<void()>> functions;
+
+    static Pending& get() {
+        static Pending pending;
+        return pending;
     }
-    release_all();
-}
 
-void Retirer::retire(std::shared_ptr<void> thing) {
-    held_.push_back(std::move(thing));
-    if (hwnd_) PostMessageW(hwnd_, kRelease, 0, 0);
-}
-
-void Retirer::release_all() {
-    // Releasing may retire more into this one: take the list first.
-    while (!held_.empty()) {
-        auto going = std::move(held_);
-        held_.clear();
-        going.clear();
+    void run(UINT_PTR id) {
+        const auto it = functions.find(id);
+        if (it == functions.end()) return;
+        // Taken out first: the function may ask for later runs itself.
+        std::function<void()> fn = std::move(it->second);
+        functions.erase(it);
+        fn();
     }
-}
 
-LRESULT CALLBACK Retirer::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* self = reinterpret_cast<Retirer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && message == kRelease) {
-        if (self->scheduler_.busy()) {
-            SetTimer(window, kReleaseLaterTimer, 100, nullptr);
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_TIMER) {
+            KillTimer(window, wparam);
+            get().run(wparam);
             return 0;
         }
-        self->release_all();
-        return 0;
+        if (message == kRunPosted) {
+            get().run(wparam);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
     }
-    if (self && message == WM_TIMER && wparam == kReleaseLaterTimer) {
-        KillTimer(window, kReleaseLaterTimer);
-        PostMessageW(window, kRelease, 0, 0);
-        return 0;
+
+    HWND ensure_window() {
+        if (window) return window;
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kLaterClassName;
+        RegisterClassExW(&wc);
+        window = CreateWindowExW(0, kLaterClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        return window;
     }
-    return DefWindowProcW(window, message, wparam, lparam);
+};
+
+}  // namespace
+
+void later(int ms, std::function<void()> fn) {
+    Pending& pending = Pending::get();
+    HWND window = pending.ensure_window();
+    if (!window) return;
+    const UINT_PTR id = pending.next_id++;
+    pending.functions.emplace(id, std::move(fn));
+    const bool queued = ms <= 0 ? PostMessageW(window, kRunPosted, id, 0) != FALSE
+                                : SetTimer(window, id, static_cast<UINT>(ms), nullptr) != 0;
+    if (!queued) pending.functions.erase(id);
 }
 
 ViewHost::ViewHost(SchedulerDriver& driver, FontCache& fonts)
-    : driver_(driver), fonts_(fonts), retired_(driver.scheduler()) {}
+    : host_(driver.scheduler(), later, [&driver, &fonts](Window& model) {
+          return std::make_unique<WindowView>(model, nullptr, driver, fonts);
+      }) {}
 
-ViewHost::~ViewHost() {
-    views_.clear();
-    retired_.release_all();
-}
-
-WindowView* ViewHost::view_of(const Window& model) const {
-    for (const auto& v : views_)
-        if (&v->model() == &model && IsWindow(v->hwnd())) return v.get();
-    return nullptr;
-}
-
-void ViewHost::open(Window& model) {
-    if (model.closed()) return;
-    if (WindowView* view = view_of(model)) {
-        SetForegroundWindow(view->hwnd());
-        return;
-    }
-    auto view = std::make_unique<WindowView>(model, nullptr, driver_, fonts_);
-    WindowView* raw = view.get();
-    view->on_closed = [this, raw] {
-        auto it = std::find_if(views_.begin(), views_.end(), [raw](const auto& v) { return v.get() == raw; });
-        if (it == views_.end()) return;
-        std::unique_ptr<WindowView> closed = std::move(*it);
-        views_.erase(it);
-        retired_.retire(std::move(closed));
-    };
-    views_.push_back(std::move(view));
-    raw->show();
-}
+WindowView* ViewHost::view_of(const Window& model) const { return static_cast<WindowView*>(host_.view_of(model)); }
 
 }  // namespace vqd::win32ui

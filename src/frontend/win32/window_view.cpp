@@ -2,8 +2,7 @@
 
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/drawing_painter.h"
-#include "model/placement.h"
-#include "model/presentation.h"
+#include "frontend/win32/view_host.h"
 #include "platform/win32/win32_text.h"
 
 #include <commctrl.h>
@@ -19,7 +18,7 @@ namespace {
 
 constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kModalStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr int kStatusPadTwips = 45;
+constexpr Font kStripFont{"Arial", 8.25, 700};
 
 ATOM g_form_class = 0;
 
@@ -31,11 +30,8 @@ std::wstring window_text(HWND window) {
     return text;
 }
 
-// A one-line box shows its text as model/presentation.h says; a multi-line
-// EDIT breaks lines only at CR LF.
-std::wstring display_text(const Control& c) {
-    if (!c.multiline()) return widen(c.kind() == ControlKind::TextBox ? one_line(c.text()) : c.text());
-    std::wstring text = widen(c.text());
+// A multi-line EDIT breaks lines only at CR LF; the model's lines may end in LF alone.
+std::wstring with_cr_lf(const std::wstring& text) {
     std::wstring out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
@@ -44,27 +40,21 @@ std::wstring display_text(const Control& c) {
     return out;
 }
 
-// The work areas of the monitors there are now.
-std::vector<PixelRect> work_areas() {
-    std::vector<PixelRect> areas;
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
-            MONITORINFO info{};
-            info.cbSize = sizeof info;
-            if (GetMonitorInfoW(monitor, &info)) {
-                const RECT& r = info.rcWork;
-                reinterpret_cast<std::vector<PixelRect>*>(data)->push_back(
-                    PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&areas));
-    return areas;
+// What the user typed into a multi-line EDIT, its lines as the model writes them.
+std::string with_lf(const std::wstring& text) {
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) out += text[i];
+    return narrow(out);
 }
 
 WPARAM check_state(int value) {
     return value == 1 ? BST_CHECKED : value == 2 ? BST_INDETERMINATE : BST_UNCHECKED;
+}
+
+UINT dpi_where(const Window& model) {
+    const UINT guess = dpi_at_point({0, 0});
+    return dpi_at_point({twips_to_px(model.left(), guess), twips_to_px(model.top(), guess)});
 }
 
 // A multi-line EDIT asks the dialog manager for every key, Tab among them, so
@@ -130,16 +120,18 @@ int run_message_loop() {
 // --- Creation ---
 
 WindowView::WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontCache& fonts)
-    : model_(model), owner_(owner), driver_(driver), fonts_(fonts) {
+    : WindowView(model, owner, driver, fonts, dpi_where(model)) {}
+
+WindowView::WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontCache& fonts, UINT dpi)
+    : view::WindowCore(model, dpi / 1440.0, later), owner_(owner), driver_(driver), fonts_(fonts), dpi_(dpi) {
     register_form_class();
-    const UINT guess = dpi_at_point({0, 0});
-    dpi_ = dpi_at_point({twips_to_px(model_.left(), guess), twips_to_px(model_.top(), guess)});
-    const DWORD style = owner ? kModalStyle : kMainStyle;
-    positioning_ = true;  // until place_window() puts it where the model says
-    hwnd_ = CreateWindowExW(0, kFormClassName, widen(model_.caption()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, GetModuleHandleW(nullptr), this);
-    dpi_ = dpi_of_window(hwnd_);
-    model_.set_handle(reinterpret_cast<std::uintptr_t>(hwnd_));
+    // Made where the model places it, so the window system gives it the
+    // density of that monitor; the core puts it on a screen.
+    hwnd_ = CreateWindowExW(0, kFormClassName, L"", owner ? kModalStyle : kMainStyle,
+                            twips_to_px(model.left(), dpi), twips_to_px(model.top(), dpi),
+                            twips_to_px(model.width(), dpi), twips_to_px(model.height(), dpi), owner, nullptr,
+                            GetModuleHandleW(nullptr), this);
+    model.set_handle(reinterpret_cast<std::uintptr_t>(hwnd_));
 
     // The tooltip window has no owner: under Wine a window that owns another
     // cannot be made topmost, which the always-on-top tick needs. It goes with
@@ -147,20 +139,18 @@ WindowView::WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontC
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
-    create_controls();
     status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL | SS_NOTIFY, 0, 0,
                               0, 0, hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
     add_tooltip(status_, L" ");
+    items_.resize(model.controls().size());
     apply_fonts();
-    place_window();
-    update_status();
-    observer_ = model_.observe([this](const Change& change) { apply(change); });
+    start();
+    // After the controls, as a screen reader walks them.
+    SetWindowPos(status_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 WindowView::~WindowView() {
-    if (!detached_) model_.unobserve(observer_);
-    child_.reset();
-    retired_.release_all();
+    stop();
     if (hwnd_) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -169,22 +159,8 @@ WindowView::~WindowView() {
     for (auto& [colour, brush] : brushes_) DeleteObject(brush);
 }
 
-void WindowView::create_controls() {
-    const auto& controls = model_.controls();
-    items_.clear();
-    for (const auto& c : controls) items_.push_back(Item{c.get()});
-    // Children are created in the Tab order, which is the order Tab walks them;
-    // the controls outside it follow in inventory order.
-    std::vector<size_t> order;
-    for (const Control* c : model_.focus_order()) order.push_back(static_cast<size_t>(item_of(c) - items_.data()));
-    for (size_t i = 0; i < controls.size(); ++i)
-        if (controls[i]->tab_index() < 0) order.push_back(i);
-    for (size_t index : order) create_control(index);
-}
-
-void WindowView::create_control(size_t index) {
+void WindowView::create_control(std::size_t index, const Control& c) {
     Item& item = items_[index];
-    const Control& c = *item.control;
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     DWORD ex_style = 0;
     const wchar_t* window_class = nullptr;
@@ -197,7 +173,6 @@ void WindowView::create_control(size_t index) {
             window_class = L"EDIT";
             ex_style |= WS_EX_CLIENTEDGE;
             style |= ES_LEFT | (c.multiline() ? ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL : ES_AUTOHSCROLL);
-            if (c.locked()) style |= ES_READONLY;
             break;
         case ControlKind::TickBox:
             window_class = L"BUTTON";
@@ -212,22 +187,20 @@ void WindowView::create_control(size_t index) {
             window_class = L"STATIC";
             style |= SS_OWNERDRAW | SS_NOPREFIX;
             break;
+        case ControlKind::Line:  // painted by the form
         case ControlKind::Timer:
-        case ControlKind::Line:
             return;
     }
-    if (c.visible()) style |= WS_VISIBLE;
-    if (!c.enabled()) style |= WS_DISABLED;
     if (c.tab_index() >= 0) style |= WS_TABSTOP;
     // A screen reader names a text box after the static text created right
-    // before it: a hidden one holding the model's name for the box.
+    // before it: a hidden one holding the core's name for the box.
     if (c.kind() == ControlKind::TextBox)
-        item.name_holder = CreateWindowExW(0, L"STATIC", widen(accessible_name(model_, c)).c_str(), WS_CHILD | SS_NOPREFIX,
-                                           0, 0, 0, 0, hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        item.name_holder = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, hwnd_, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
     const auto id = static_cast<UINT_PTR>(kFirstControlId + index);
-    item.hwnd = CreateWindowExW(ex_style, window_class, display_text(c).c_str(), style, 0, 0, 0, 0, hwnd_,
-                                reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
-    if (c.kind() == ControlKind::TickBox) SendMessageW(item.hwnd, BM_SETCHECK, check_state(c.value()), 0);
+    item.hwnd = CreateWindowExW(ex_style, window_class, L"", style, 0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(id),
+                                GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(index)), FALSE);
     if (c.kind() == ControlKind::TextBox && c.multiline()) SetWindowSubclass(item.hwnd, tab_leaves_multiline_edit, 1, 0);
     if (c.kind() == ControlKind::TextBox) SetWindowSubclass(item.hwnd, ctrl_a_selects_all, 2, 0);
     if (!c.tooltip().empty()) add_tooltip(item.hwnd, widen(c.tooltip()));
@@ -243,271 +216,226 @@ void WindowView::add_tooltip(HWND control, const std::wstring& text) {
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
-void WindowView::show() {
-    ShowWindow(hwnd_, SW_SHOWNORMAL);
-    UpdateWindow(hwnd_);
-    if (const Item* first = item_of(model_.first_focus()); first && first->hwnd) SetFocus(first->hwnd);
-}
-
-HWND WindowView::control_window(std::string_view name) const {
-    for (const Item& item : items_)
-        if (item.control->name() == name) return item.hwnd;
-    return nullptr;
-}
-
-// --- Placement ---
-
-void WindowView::measure_status(const std::wstring& text) {
-    if (text.empty()) {
-        status_height_ = 0;
-        return;
-    }
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    const int pad = twips_to_px(kStatusPadTwips, dpi_);
-    HDC dc = GetDC(status_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status_, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    RECT r{0, 0, std::max(1, static_cast<int>(client.right) - 2 * pad), 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(status_, dc);
-    const int line = metrics.tmHeight;
-    status_height_ = std::clamp(static_cast<int>(r.bottom), line, kStripMostLines * line) + 2 * pad;
-}
-
-void WindowView::place_window() {
-    // Left, Top, Width and Height are the outer window's, as stored.
-    int x = twips_to_px(model_.left(), dpi_);
-    int y = twips_to_px(model_.top(), dpi_);
-    const int w = twips_to_px(model_.width(), dpi_);
-    const int h = twips_to_px(model_.height(), dpi_) + status_height();
-    // Shown where the model says unless that lies on no monitor's work area
-    // (model/placement.h); the model keeps the position it holds.
-    const PixelRect shown = place_on_screens(PixelRect{x, y, w, h}, work_areas());
-    x = shown.x;
-    y = shown.y;
-    positioning_ = true;
-    SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    positioning_ = false;
-    placed_at_ = {x, y};
-    // A window manager (Wine's X11 desktop) may move a window it is placing
-    // and put it back; the model tells those reports from the user's moves.
-    model_.shown_at(PixelPoint{x, y}, dpi_ / 1440.0);
-    layout_controls();
-}
-
-void WindowView::layout_controls() {
-    for (Item& item : items_) {
-        if (!item.hwnd) continue;
-        const Rect r = item.control->rect();
-        MoveWindow(item.hwnd, twips_to_px(r.left, dpi_), twips_to_px(r.top, dpi_), twips_to_px(r.width, dpi_),
-                   twips_to_px(r.height, dpi_), TRUE);
-    }
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    const int h = status_height();
-    const int pad = std::min(twips_to_px(kStatusPadTwips, dpi_), h / 2);
-    MoveWindow(status_, pad, client.bottom - h + pad, client.right - 2 * pad, h - 2 * pad, TRUE);
-    InvalidateRect(hwnd_, nullptr, TRUE);
+HFONT WindowView::font_of(std::size_t index) {
+    const Control& c = control(index);
+    return fonts_.get(c.font() ? *c.font() : kDefaultFont, dpi_);
 }
 
 void WindowView::apply_fonts() {
-    for (Item& item : items_) {
-        if (!item.hwnd) continue;
-        const Font& font = item.control->font() ? *item.control->font() : kDefaultFont;
-        SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(font, dpi_)), TRUE);
-    }
-    SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(Font{"Arial", 8.25, 700}, dpi_)), TRUE);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].hwnd) SendMessageW(items_[i].hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(i)), TRUE);
+    SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(kStripFont, dpi_)), TRUE);
     SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(kDefaultFont, dpi_)), TRUE);
 }
 
-void WindowView::update_status() {
-    const std::wstring text = widen(shown_status(model_));
-    SetWindowTextW(status_, text.c_str());
-    measure_status(text);
-    TOOLINFOW info{};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.hwnd = hwnd_;
-    info.uId = reinterpret_cast<UINT_PTR>(status_);
-    std::wstring tip = text.empty() ? L" " : text;
-    info.lpszText = tip.data();
-    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
-    ShowWindow(status_, text.empty() ? SW_HIDE : SW_SHOWNA);
-    place_window();
+HWND WindowView::control_window(std::string_view name) const {
+    const Control* c = model().find(name);
+    const int index = c ? index_of(c) : -1;
+    return index < 0 ? nullptr : items_[static_cast<std::size_t>(index)].hwnd;
 }
 
-// --- Changes from the model ---
-
-WindowView::Item* WindowView::item_of(HWND control) {
-    for (Item& item : items_)
-        if (item.hwnd == control) return &item;
-    return nullptr;
+int WindowView::index_of_window(HWND control) const {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (control && items_[i].hwnd == control) return static_cast<int>(i);
+    return -1;
 }
 
-WindowView::Item* WindowView::item_of(const Control* control) {
-    for (Item& item : items_)
-        if (item.control == control) return &item;
-    return nullptr;
+// --- Controls ---
+
+void WindowView::set_box(std::size_t index, const PixelRect& box) {
+    if (HWND h = items_[index].hwnd)
+        MoveWindow(h, box.x, box.y, box.width, box.height, TRUE);
+    else
+        InvalidateRect(hwnd_, nullptr, TRUE);  // a line
 }
 
-void WindowView::apply(const Change& change) {
-    if (detached_ || !hwnd_) return;
-    if (!change.control) {
-        switch (change.prop) {
-            case Prop::WindowCaption:
-                SetWindowTextW(hwnd_, widen(model_.caption()).c_str());
-                break;
-            case Prop::WindowGeometry:
-                place_window();
-                break;
-            case Prop::ModalChildOpened:
-                open_child();
-                break;
-            case Prop::Closed:
-                model_closed();
-                break;
-            case Prop::WindowShown:
-                if (model_.hidden()) {
-                    ShowWindow(hwnd_, SW_HIDE);
-                    break;
-                }
-                ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
-                SetForegroundWindow(hwnd_);
-                break;
-            case Prop::Status:
-                update_status();
-                if (child_) child_->update_status();
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-    // A caption or a box's value may name another control (model/presentation.h).
-    if (change.prop == Prop::Caption || change.prop == Prop::Text || change.prop == Prop::Visible) update_names();
-    Item* item = item_of(change.control);
-    if (!item) return;
-    if (item->control->kind() == ControlKind::Line) {
-        InvalidateRect(hwnd_, nullptr, TRUE);
-        return;
-    }
-    if (item->hwnd) apply_control(*item, change.prop);
-}
-
-void WindowView::apply_control(Item& item, Prop prop) {
-    const Control& c = *item.control;
-    HWND h = item.hwnd;
-    switch (prop) {
-        case Prop::Caption:
-        case Prop::Text:
-            apply_text(item);
-            break;
-        case Prop::Enabled:
-            // A disabled window cannot keep the focus: hand it on along the Tab order.
-            if (!c.enabled() && GetFocus() == h) {
-                HWND next = GetNextDlgTabItem(hwnd_, h, FALSE);
-                SetFocus(next && next != h ? next : hwnd_);
-            }
-            EnableWindow(h, c.enabled());
-            break;
-        case Prop::Locked:
-            SendMessageW(h, EM_SETREADONLY, c.locked(), 0);
-            break;
-        case Prop::Visible:
-            ShowWindow(h, c.visible() ? SW_SHOWNA : SW_HIDE);
-            break;
-        case Prop::BackColor:
-            InvalidateRect(h, nullptr, TRUE);
-            break;
-        case Prop::Value:
-            SendMessageW(h, BM_SETCHECK, check_state(c.value()), 0);
-            break;
-        case Prop::Drawing:
-            InvalidateRect(h, nullptr, FALSE);
-            break;
-        default:
-            break;
-    }
-}
-
-void WindowView::update_names() {
-    for (const Item& item : items_) {
-        if (!item.name_holder) continue;
-        const std::wstring name = widen(accessible_name(model_, *item.control));
-        if (window_text(item.name_holder) != name) SetWindowTextW(item.name_holder, name.c_str());
-    }
-}
-
-void WindowView::apply_text(Item& item) {
-    const Control& c = *item.control;
-    // Typing the model has not caught up with stays as it is (model/presentation.h).
-    if (c.kind() == ControlKind::TextBox && !item.typed.echoed(c.text())) return;
-    const std::wstring wanted = display_text(c);
-    if (window_text(item.hwnd) == wanted) return;  // keeps the caret where the user typed
-    // A handler wrote the box: the caret stays where it was, as far as the text reaches.
-    DWORD from = 0;
-    DWORD to = 0;
-    SendMessageW(item.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+void WindowView::set_text(std::size_t index, const std::string& text) {
+    HWND h = items_[index].hwnd;
+    const bool text_box = control(index).kind() == ControlKind::TextBox;
+    const std::wstring wanted = text_box && control(index).multiline() ? with_cr_lf(widen(text)) : widen(text);
+    if (window_text(h) == wanted) return;  // keeps the caret where the user typed
+    DWORD from = 0, to = 0;
+    if (text_box) SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     applying_ = true;
-    SetWindowTextW(item.hwnd, wanted.c_str());
-    if (c.kind() == ControlKind::TextBox) {
+    SetWindowTextW(h, wanted.c_str());
+    if (text_box) {
         const auto end = static_cast<DWORD>(wanted.size());
-        SendMessageW(item.hwnd, EM_SETSEL, std::min(from, end), std::min(to, end));
+        SendMessageW(h, EM_SETSEL, std::min(from, end), std::min(to, end));
     }
     applying_ = false;
 }
 
-// --- The modal child ---
-
-void WindowView::open_child() {
-    Window* child = model_.modal_child();
-    if (!child) return;
-    if (child_) retired_.retire(std::move(child_));
-    child_ = std::make_unique<WindowView>(*child, hwnd_, driver_, fonts_);
-    child_->on_closed = [this] { child_closed(); };
-    child_->update_status();
-    EnableWindow(hwnd_, FALSE);
-    child_->show();
+void WindowView::set_enabled(std::size_t index, bool enabled) {
+    HWND h = items_[index].hwnd;
+    if (!h) return;  // a line
+    // A disabled window cannot keep the focus: hand it on along the Tab order.
+    if (!enabled && GetFocus() == h) {
+        HWND next = GetNextDlgTabItem(hwnd_, h, FALSE);
+        SetFocus(next && next != h ? next : hwnd_);
+    }
+    EnableWindow(h, enabled);
 }
 
-void WindowView::child_closed() {
-    // The owner is enabled before its owned window goes, so the system hands
-    // the activation back to it rather than to some other program.
-    EnableWindow(hwnd_, TRUE);
-    SetActiveWindow(hwnd_);
-    // The child's view is on the call stack (its own close); release it later.
-    retired_.retire(std::move(child_));
+void WindowView::set_read_only(std::size_t index, bool read_only) {
+    SendMessageW(items_[index].hwnd, EM_SETREADONLY, read_only, 0);
 }
 
-void WindowView::model_closed() {
-    detached_ = true;
-    model_.unobserve(observer_);
-    if (on_closed) on_closed();
+void WindowView::set_visible(std::size_t index, bool visible) {
+    Item& item = items_[index];
+    item.visible = visible;
+    if (item.hwnd)
+        ShowWindow(item.hwnd, visible ? SW_SHOWNA : SW_HIDE);
+    else
+        InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void WindowView::set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) {
+    Item& item = items_[index];
+    item.back = back;
+    item.fore = fore;
+    InvalidateRect(item.hwnd ? item.hwnd : hwnd_, nullptr, TRUE);
+}
+
+void WindowView::set_tick(std::size_t index, int value) {
+    SendMessageW(items_[index].hwnd, BM_SETCHECK, check_state(value), 0);
+}
+
+void WindowView::set_drawing(std::size_t index, const Drawing& drawing) {
+    items_[index].drawing = drawing;
+    InvalidateRect(items_[index].hwnd, nullptr, FALSE);
+}
+
+void WindowView::set_accessible_name(std::size_t index, const std::string& name) {
+    // The others are named by their own text.
+    if (HWND holder = items_[index].name_holder) SetWindowTextW(holder, widen(name).c_str());
+}
+
+void WindowView::focus(std::size_t index) {
+    if (HWND h = items_[index].hwnd) SetFocus(h);
+}
+
+// --- The window ---
+
+void WindowView::set_caption(const std::string& caption) { SetWindowTextW(hwnd_, widen(caption).c_str()); }
+
+view::Margins WindowView::frame() const {
+    RECT outer{}, client{};
+    if (hwnd_ && !IsIconic(hwnd_) && GetWindowRect(hwnd_, &outer) && GetClientRect(hwnd_, &client)) {
+        MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        return view::Margins{client.left - outer.left, client.top - outer.top, outer.right - client.right,
+                             outer.bottom - client.bottom};
+    }
+    // Minimised, the window has no client area to measure.
+    const RECT r = frame_for(owner_ ? kModalStyle : kMainStyle, 0, dpi_);
+    return view::Margins{-r.left, -r.top, r.right, r.bottom};
+}
+
+std::vector<PixelRect> WindowView::screens() const {
+    std::vector<PixelRect> areas;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoW(monitor, &info)) {
+                const RECT& r = info.rcWork;
+                reinterpret_cast<std::vector<PixelRect>*>(data)->push_back(
+                    PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
+std::pair<int, int> WindowView::strip_text_height(const std::string& text, int width) {
+    const std::wstring wide = widen(text);
+    HDC dc = GetDC(status_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status_, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(status_, dc);
+    return {static_cast<int>(r.bottom), static_cast<int>(metrics.tmHeight)};
+}
+
+void WindowView::set_strip(const std::string& text, StripColours colours, const PixelRect& box) {
+    std::wstring wide = widen(text);
+    SetWindowTextW(status_, wide.c_str());
+    // The tooltip carries the whole text of a report longer than the strip.
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hwnd = hwnd_;
+    info.uId = reinterpret_cast<UINT_PTR>(status_);
+    if (wide.empty()) wide = L" ";
+    info.lpszText = wide.data();
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    strip_colours_ = colours;
+    strip_band_ = box;
+    const int pad = std::min(view::to_px(view::kStripPadTwips, pixels_per_twip()), box.height / 2);
+    MoveWindow(status_, box.x + pad, box.y + pad, box.width - 2 * pad, box.height - 2 * pad, TRUE);
+    ShowWindow(status_, text.empty() ? SW_HIDE : SW_SHOWNA);
+    InvalidateRect(status_, nullptr, TRUE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void WindowView::resize_window(int outer_width, int outer_height, int, int) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer_width, outer_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WindowView::move_window(PixelPoint outer) {
+    SetWindowPos(hwnd_, nullptr, outer.x, outer.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WindowView::set_showing(view::Showing showing) {
+    switch (showing) {
+        case view::Showing::Hidden:
+            ShowWindow(hwnd_, SW_HIDE);
+            break;
+        case view::Showing::Shown:
+            ShowWindow(hwnd_, SW_SHOWNORMAL);
+            UpdateWindow(hwnd_);
+            break;
+        case view::Showing::Front:
+            ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
+            SetForegroundWindow(hwnd_);
+            break;
+    }
+}
+
+void WindowView::set_takes_input(bool takes_input) {
+    EnableWindow(hwnd_, takes_input);
+    if (takes_input) SetActiveWindow(hwnd_);
+}
+
+std::unique_ptr<view::WindowCore> WindowView::open_child(Window& child) {
+    return std::make_unique<WindowView>(child, hwnd_, driver_, fonts_);
+}
+
+void WindowView::window_gone() {
     if (hwnd_) DestroyWindow(hwnd_);
 }
 
 // --- Input ---
 
 void WindowView::command(WORD id, WORD code, HWND from) {
-    if (id < kFirstControlId || static_cast<size_t>(id - kFirstControlId) >= items_.size()) return;
-    Item& item = items_[static_cast<size_t>(id - kFirstControlId)];
-    if (item.hwnd != from) return;
-    Control& c = *item.control;
+    const int index = index_of_window(from);
+    if (index < 0 || index != id - kFirstControlId) return;
+    const Control& c = control(static_cast<std::size_t>(index));
     switch (c.kind()) {
         case ControlKind::Button:
         case ControlKind::TickBox:
         case ControlKind::Label:
             if (code != BN_CLICKED) return;  // STN_CLICKED has the same code
-            model_.post_click(c);
+            clicked(static_cast<std::size_t>(index));
             break;
         case ControlKind::TextBox: {
             if (code != EN_CHANGE || applying_) return;
-            std::string text = narrow(window_text(from));
-            if (!item.typed.typed(text, narrow(display_text(c)))) return;
-            model_.post_edit(c, std::move(text));
+            const std::wstring text = window_text(from);
+            edited(static_cast<std::size_t>(index), c.multiline() ? with_lf(text) : narrow(text));
             break;
         }
         default:
@@ -518,18 +446,23 @@ void WindowView::command(WORD id, WORD code, HWND from) {
 
 // --- Painting ---
 
+HBRUSH WindowView::brush(COLORREF colour) {
+    HBRUSH& brush = brushes_[colour];
+    if (!brush) brush = CreateSolidBrush(colour);
+    return brush;
+}
+
 LRESULT WindowView::control_colours(HDC dc, HWND from, bool edit_asks) {
     COLORREF fore;
     COLORREF back;
     if (from == status_) {
-        const StripColours colours = strip_colours(shown_status_is_note(model_));
-        fore = to_colorref(colours.fore);
-        back = to_colorref(colours.back);
-    } else if (Item* item = item_of(from)) {
-        const Control& c = *item->control;
-        const bool text_box = c.kind() == ControlKind::TextBox;
-        fore = c.fore_colour() ? to_colorref(*c.fore_colour()) : GetSysColor(text_box ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
-        back = c.back_colour() ? to_colorref(*c.back_colour()) : GetSysColor(text_box ? COLOR_WINDOW : COLOR_BTNFACE);
+        fore = to_colorref(strip_colours_.fore);
+        back = to_colorref(strip_colours_.back);
+    } else if (const int index = index_of_window(from); index >= 0) {
+        const Item& item = items_[static_cast<std::size_t>(index)];
+        const bool text_box = control(static_cast<std::size_t>(index)).kind() == ControlKind::TextBox;
+        fore = item.fore ? to_colorref(*item.fore) : GetSysColor(text_box ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
+        back = item.back ? to_colorref(*item.back) : GetSysColor(text_box ? COLOR_WINDOW : COLOR_BTNFACE);
     } else {
         fore = GetSysColor(edit_asks ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
         back = GetSysColor(edit_asks ? COLOR_WINDOW : COLOR_BTNFACE);
@@ -537,25 +470,19 @@ LRESULT WindowView::control_colours(HDC dc, HWND from, bool edit_asks) {
     SetTextColor(dc, fore);
     SetBkColor(dc, back);
     SetBkMode(dc, OPAQUE);
-    HBRUSH& brush = brushes_[back];
-    if (!brush) brush = CreateSolidBrush(back);
-    return reinterpret_cast<LRESULT>(brush);
+    return reinterpret_cast<LRESULT>(brush(back));
 }
 
-void WindowView::paint_status_band(HDC dc) {
-    if (status_height() == 0) return;
-    RECT band{};
-    GetClientRect(hwnd_, &band);
-    band.top = band.bottom - status_height();
-    const COLORREF back = to_colorref(strip_colours(shown_status_is_note(model_)).back);
-    HBRUSH& brush = brushes_[back];
-    if (!brush) brush = CreateSolidBrush(back);
-    FillRect(dc, &band, brush);
+void WindowView::paint_strip_band(HDC dc) {
+    if (strip_band_.height <= 0) return;
+    const RECT band{strip_band_.x, strip_band_.y, strip_band_.x + strip_band_.width,
+                    strip_band_.y + strip_band_.height};
+    FillRect(dc, &band, brush(to_colorref(strip_colours_.back)));
 }
 
 void WindowView::paint_canvas(const DRAWITEMSTRUCT& item) {
-    const Item* canvas = item_of(item.hwndItem);
-    if (!canvas) return;
+    const int index = index_of_window(item.hwndItem);
+    if (index < 0) return;
     // Drawn whole off screen and copied in one go, so a chart redrawn every
     // poll never shows half painted.
     const RECT& r = item.rcItem;
@@ -565,8 +492,9 @@ void WindowView::paint_canvas(const DRAWITEMSTRUCT& item) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     const RECT all{0, 0, w, h};
     FillRect(memory, &all, GetSysColorBrush(COLOR_BTNFACE));
-    const Font& font = canvas->control->font() ? *canvas->control->font() : kDefaultFont;
-    paint_drawing(memory, canvas->control->drawing(), dpi_,
+    const Control& c = control(static_cast<std::size_t>(index));
+    const Font& font = c.font() ? *c.font() : kDefaultFont;
+    paint_drawing(memory, items_[static_cast<std::size_t>(index)].drawing, dpi_,
                   [&](double points) { return fonts_.get(Font{font.family, points, font.weight}, dpi_); });
     BitBlt(item.hDC, r.left, r.top, w, h, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
@@ -575,15 +503,16 @@ void WindowView::paint_canvas(const DRAWITEMSTRUCT& item) {
 }
 
 void WindowView::paint_lines(HDC dc) {
-    for (const Item& item : items_) {
-        const Control& c = *item.control;
-        if (c.kind() != ControlKind::Line || !c.visible()) continue;
-        const COLORREF colour = c.fore_colour() ? to_colorref(*c.fore_colour()) : GetSysColor(COLOR_WINDOWTEXT);
-        HPEN pen = CreatePen(PS_SOLID, std::max(1, twips_to_px(15, dpi_)), colour);
+    const double ppt = pixels_per_twip();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (control(i).kind() != ControlKind::Line || !item.visible) continue;
+        const COLORREF colour = item.fore ? to_colorref(*item.fore) : GetSysColor(COLOR_WINDOWTEXT);
+        HPEN pen = CreatePen(PS_SOLID, std::max(1, view::to_px(15, ppt)), colour);
         HGDIOBJ old = SelectObject(dc, pen);
-        const Rect r = c.rect();  // one end at left/top, the other at width/height
-        MoveToEx(dc, twips_to_px(r.left, dpi_), twips_to_px(r.top, dpi_), nullptr);
-        LineTo(dc, twips_to_px(r.width, dpi_), twips_to_px(r.height, dpi_));
+        const Rect r = control(i).rect();  // one end at left/top, the other at width/height
+        MoveToEx(dc, view::to_px(r.left, ppt), view::to_px(r.top, ppt), nullptr);
+        LineTo(dc, view::to_px(r.width, ppt), view::to_px(r.height, ppt));
         SelectObject(dc, old);
         DeleteObject(pen);
     }
@@ -618,24 +547,22 @@ LRESULT WindowView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(self, &ps);
-            paint_status_band(dc);
+            paint_strip_band(dc);
             paint_lines(dc);
             EndPaint(self, &ps);
             return 0;
         }
         case WM_CLOSE:
-            // The model decides; the window goes when the model says it closed.
-            model_.post_close();
+            close_requested();
             driver_.drive();
             return 0;
         case WM_ENDSESSION:
-            // Logging off ends the process once this returns: close the way the
-            // user would, so the position and options are stored. While a
-            // handler waits the close can only be queued behind it, and the
-            // session may end first; then nothing is stored. An open settings
-            // window does not stop it: that window is closed as cancelled first.
-            if (wparam && !owner_) {
-                model_.post_session_end();
+            // Logging off ends the process once this returns: the close runs
+            // now, so the position and options are stored. While a handler
+            // waits the close can only be queued behind it, and the session
+            // may end first; then nothing is stored.
+            if (wparam) {
+                session_ends();
                 driver_.drive();
             }
             return 0;
@@ -648,39 +575,25 @@ LRESULT WindowView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                 return 0;
             }
             break;
-        case WM_WINDOWPOSCHANGED: {
-            const auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
-            if (!positioning_ && !(pos->flags & SWP_NOMOVE) && !IsIconic(self) && !detached_) {
+        case WM_WINDOWPOSCHANGED:
+            if (!(reinterpret_cast<const WINDOWPOS*>(lparam)->flags & SWP_NOMOVE) && !IsIconic(self)) {
                 RECT r{};
                 GetWindowRect(self, &r);
-                if (r.left != placed_at_.x || r.top != placed_at_.y) {
-                    placed_at_ = {r.left, r.top};
-                    model_.reported_at(PixelPoint{r.left, r.top});
-                }
+                moved(PixelPoint{r.left, r.top});
             }
             break;
-        }
         case WM_DPICHANGED: {
-            // Where the system suggests (on the new monitor), at the model's
-            // size in the new density.
             dpi_ = HIWORD(wparam);
             apply_fonts();
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            positioning_ = true;
-            SetWindowPos(self, nullptr, suggested->left, suggested->top, twips_to_px(model_.width(), dpi_),
-                         twips_to_px(model_.height(), dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
-            positioning_ = false;
-            placed_at_ = {suggested->left, suggested->top};
-            model_.set_position(px_to_twips(suggested->left, dpi_), px_to_twips(suggested->top, dpi_));
-            model_.shown_at(PixelPoint{suggested->left, suggested->top}, dpi_ / 1440.0);
-            update_status();  // measures the strip at the new size and places everything
+            density_changed(dpi_ / 1440.0, PixelPoint{suggested->left, suggested->top});
             return 0;
         }
         case WM_SYSCOLORCHANGE:
             InvalidateRect(self, nullptr, TRUE);
             break;
         case WM_SIZE:
-            model_.reported_minimized(wparam == SIZE_MINIMIZED);
+            minimized(wparam == SIZE_MINIMIZED);
             break;
         case WM_CONTEXTMENU: {
             // From the keyboard (-1, -1): as if at the client area's corner.
@@ -691,9 +604,7 @@ LRESULT WindowView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             POINT client = screen;
             ScreenToClient(self, &client);
-            if (model_.context_click({static_cast<int>(px_to_twips(client.x, dpi_)),
-                                      static_cast<int>(px_to_twips(client.y, dpi_)), {screen.x, screen.y}}))
-                return 0;
+            if (context_click(PixelPoint{client.x, client.y}, PixelPoint{screen.x, screen.y})) return 0;
             break;
         }
         case WM_DESTROY:
