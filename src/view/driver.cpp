@@ -22,7 +22,13 @@ void Driver::arm() {
 }
 
 void Driver::drive() {
-    if (scheduler_.busy()) return;
+    if (scheduler_.busy()) {
+        // A handler that no drive() started (the start-up load runs through
+        // run_handler) has no drive() after it to deliver what its wait
+        // held: look again shortly, until it has returned.
+        alarm_.ring_in(kBusyRetryMs);
+        return;
+    }
     scheduler_.run_due();
     arm();
 }

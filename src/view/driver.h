@@ -1,10 +1,10 @@
 // The one way a front end drives the scheduler on real time, keeping the
 // order rules of model/scheduler.h: an alarm armed for the scheduler's next
 // due time; when it rings, what is due runs and the alarm is armed again.
-// An alarm that rings inside a handler's wait (busy) runs nothing and is not
-// armed again: the wait holds what falls due, and the outer drive() that ran
-// the handler delivers it and arms again once the handler has returned
-// (arming there would ring a zero-delay alarm for the whole wait).
+// An alarm that rings inside a handler's wait (busy) runs nothing: the wait
+// holds what falls due. It looks again every kBusyRetryMs until the handler
+// has returned, never at once (a zero-delay alarm would spin for the whole
+// wait), because a handler that no drive() started has no drive() after it.
 #pragma once
 
 #include "model/scheduler.h"
@@ -23,6 +23,8 @@ public:
 
 class Driver {
 public:
+    static constexpr int kBusyRetryMs = 50;
+
     Driver(Scheduler& scheduler, Alarm& alarm);
     ~Driver();
     Driver(const Driver&) = delete;

@@ -202,7 +202,7 @@ TEST_F(ViewCoreTest, AClosedChildIsReleasedOnlyWhenNoHandlerRuns) {
 }
 
 // The driver: the alarm is armed for the next due time; one that rings inside
-// a handler's wait runs nothing and is not armed again for the whole wait.
+// a handler's wait runs nothing and looks again a little later, never at once.
 TEST_F(ViewCoreTest, TheDriverArmsForTheNextDueTimeAndARingDuringAWaitRunsNothing) {
     struct Alarm final : view::Alarm {
         std::vector<int> rings;
@@ -217,10 +217,9 @@ TEST_F(ViewCoreTest, TheDriverArmsForTheNextDueTimeAndARingDuringAWaitRunsNothin
     EXPECT_EQ(alarm.rings.back(), 1000);
     scheduler.run_handler(panel, nullptr, "Test", [&] {
         scheduler.wait(1500);
-        const std::size_t rung = alarm.rings.size();
         driver.drive();
         EXPECT_EQ(ticks, 0);
-        EXPECT_EQ(alarm.rings.size(), rung);
+        EXPECT_EQ(alarm.rings.back(), view::Driver::kBusyRetryMs);
     });
     driver.drive();
     EXPECT_EQ(ticks, 1);

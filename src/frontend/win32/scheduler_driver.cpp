@@ -6,8 +6,6 @@ namespace vqd::win32ui {
 
 namespace {
 constexpr UINT_PTR kTimerId = 1;
-// How often a ring that found a handler running looks again.
-constexpr UINT kBusyRetryMs = 50;
 constexpr wchar_t kClassName[] = L"VQD_SCHEDULER_DRIVER";
 
 HWND make_window(WNDPROC procedure) {
@@ -48,14 +46,7 @@ LRESULT CALLBACK SchedulerDriver::procedure(HWND window, UINT message, WPARAM wp
     if (message == WM_TIMER && wparam == kTimerId) {
         KillTimer(window, kTimerId);  // one ring an arming
         auto* self = reinterpret_cast<SchedulerDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (!self) return 0;
-        // A handler run outside drive() (the start-up load, a test's) has no
-        // drive() of ours after it to deliver what its wait held: look again
-        // until it has returned.
-        if (self->scheduler().busy())
-            SetTimer(window, kTimerId, kBusyRetryMs, nullptr);
-        else
-            self->driver_.drive();
+        if (self) self->driver_.drive();
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
