@@ -141,6 +141,7 @@ TEST_F(ViewCoreTest, TypingDuringAWaitIsNeverSetBackAndAHandlersOwnTextWins) {
 // under the controls; the window grows by its height. A modal child with no
 // failure of its own shows its owner's.
 TEST_F(ViewCoreTest, TheStripGrowsWithItsReportUpToItsMostLinesAndTheChildShowsTheOwners) {
+    Panel settings(scheduler);  // outlives the views, as a window model outlives its view
     Recorder view(panel);
     const int height = view.outer_height, pad = view::to_px(view::kStripPadTwips, 1.0 / 15);
     struct Case {
@@ -153,7 +154,6 @@ TEST_F(ViewCoreTest, TheStripGrowsWithItsReportUpToItsMostLinesAndTheChildShowsT
         EXPECT_EQ(view.strip_box.y, height);
         EXPECT_EQ(view.outer_height, height + view.strip_box.height);
     }
-    Panel settings(scheduler);
     panel.open_child(settings);
     ASSERT_NE(view.child(), nullptr);
     EXPECT_EQ(view.child()->strip, std::string(300, 'x'));
@@ -181,8 +181,8 @@ TEST_F(ViewCoreTest, AWindowOffEveryScreenOpensOnTheNearestAndKeepsItsStoredPosi
 // again when it closes; the child's view is released only once no handler
 // runs, never inside its own close.
 TEST_F(ViewCoreTest, AClosedChildIsReleasedOnlyWhenNoHandlerRuns) {
-    Recorder view(panel);
     Panel settings(scheduler);
+    Recorder view(panel);
     panel.open_child(settings);
     EXPECT_FALSE(view.takes_input);
     scheduler.run_handler(panel, nullptr, "Test", [&] {
