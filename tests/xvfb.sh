@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs a command on an X server of its own, as `xvfb-run -a` would, except
-# that the server picks a free display itself (-displayfd): any number of
+# Runs a command on an X server of its own. The server picks a free display
+# itself (-displayfd), never a number chosen here: any number of
 # these may start at the same moment without two racing for one display.
 #
 # The server never resets (-noreset). An X server resets whenever its last
