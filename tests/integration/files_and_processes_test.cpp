@@ -22,6 +22,7 @@
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 namespace vqd::it {
 namespace {
@@ -181,6 +182,17 @@ TEST(PosixProcessCounter, NamesCompareAsWindowsComparesImageNamesInAnyLocale) {
     EXPECT_TRUE(PosixProcessCounter::matches("ABCDEFGHIJKLMN\xc3\x84X", "abcdefghijklmn\xc3", true));
 }
 
+// A `#!` script that waits until it is killed, without a child: a script
+// that ran sleep would fork, and for a moment the forked shell carries the
+// script's name too (a sanitized run counted 2 of one script), and a sleep can
+// end before a slow run has looked. Opening a FIFO no one writes blocks in the
+// shell itself.
+std::string waiting_script(const fs::path& folder) {
+    const fs::path fifo = folder / "never-written";
+    if (!fs::exists(fifo)) EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    return "#!/bin/sh\nread held < '" + fifo.string() + "'\n";
+}
+
 // A slow client started under other names: through a symbolic link, as a
 // `#!` script, under a name longer than comm holds, in another letter case.
 TEST(PosixProcessCounter, SeesAClientByTheNameItWasStartedAs) {
@@ -199,7 +211,7 @@ TEST(PosixProcessCounter, SeesAClientByTheNameItWasStartedAs) {
         children.push_back(spawn({(client.folder / name).string(), "-conf=" + client.conf, "getblockcount"}));
     }
     for (const auto& name : {script, long_script}) {
-        put(client.folder / name, "#!/bin/sh\nsleep 4\nexit 0\n");
+        put(client.folder / name, waiting_script(dir.path()));
         fs::permissions(client.folder / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
         children.push_back(spawn({(client.folder / name).string()}));
     }
@@ -237,7 +249,7 @@ TEST(PosixProcessCounter, ARememberedProcessIsSeenUnderTheNameItTakesLater) {
     const std::string id = std::to_string(::getpid());
     const std::string link = "vqx" + id, script = "vqy" + id, renamed = "vqr" + id;
     fs::create_symlink(client.path(), client.folder / link);
-    put(client.folder / script, "#!/bin/sh\nsleep 4\n");
+    put(client.folder / script, waiting_script(dir.path()));
     fs::permissions(client.folder / script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     const std::string link_path = (client.folder / link).string(), client_conf = "-conf=" + client.conf,
                       exec_script = "read go; exec '" + (client.folder / script).string() + "'";
@@ -252,7 +264,7 @@ TEST(PosixProcessCounter, ARememberedProcessIsSeenUnderTheNameItTakesLater) {
         ASSERT_EQ(::pipe(go), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::setpgid(0, 0);  // the script's sleep ends with it
+            ::setpgid(0, 0);
             ::close(go[1]);
             if (then == Then::ShellExec) {
                 ::dup2(go[0], 0);
