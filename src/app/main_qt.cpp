@@ -4,7 +4,7 @@
 // Auto Close, or because the session ends (logout, SIGTERM, SIGINT, SIGHUP),
 // which closes it the same way. It takes no command-line arguments; the name
 // it was started under names its configuration.
-#include "frontend/qt/dbus_notifier.h"
+#include "platform/posix/dbus_notifier.h"
 #include "frontend/qt/display_platform.h"
 #include "frontend/qt/qt_topmost.h"
 #include "frontend/qt/realtime.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     main_window.start();
     // The desktop around the program; the additions decide what it shows.
     vqd::qt::TrayIcon tray_icon;
-    vqd::qt::DBusNotifier notifier(base.executable.name(), "VQ-DAZ-ER",
+    vqd::DBusNotifier notifier(base.executable.name(), "VQ-DAZ-ER",
                                    [&](const std::string& summary, const std::string& body) {
                                        tray_icon.show_message(summary, body);
                                    });

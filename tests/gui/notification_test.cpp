@@ -2,7 +2,7 @@
 // session bus (run under dbus-run-session) with python3-dbusmock's stand-in
 // for the service, which logs every call it gets: the Qt notifier on its own,
 // and the real program announcing a cue and its recovery.
-#include "frontend/qt/dbus_notifier.h"
+#include "platform/posix/dbus_notifier.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -114,7 +114,7 @@ unsigned id_given_to(const std::vector<NotifyCall>& all, std::size_t index) {
 TEST_F(NotificationTest, EachKindReplacesItsOwnEvenWhenAskedBeforeTheServiceAnswered) {
     start_service();
     std::vector<std::string> fell_back;
-    vqd::qt::DBusNotifier notifier("VQ-DAZ-ER", "VQ-DAZ-ER",
+    vqd::DBusNotifier notifier("VQ-DAZ-ER", "VQ-DAZ-ER",
                                    [&](const std::string& s, const std::string&) { fell_back.push_back(s); });
     // Three at once: the second of "no_peers" must wait for the first's id.
     notifier.notify("no_peers", "No peers", "The node reports 0 connections");
@@ -142,7 +142,7 @@ TEST_F(NotificationTest, EachKindReplacesItsOwnEvenWhenAskedBeforeTheServiceAnsw
 
 TEST_F(NotificationTest, WhereNoServiceAnswersTheFallbackShowsItAndAServiceThatCameLaterIsUsed) {
     std::vector<std::string> fell_back;
-    vqd::qt::DBusNotifier notifier("VQ-DAZ-ER", "VQ-DAZ-ER",
+    vqd::DBusNotifier notifier("VQ-DAZ-ER", "VQ-DAZ-ER",
                                    [&](const std::string& s, const std::string&) { fell_back.push_back(s); });
     notifier.notify("no_peers", "No peers", "The node reports 0 connections");
     ASSERT_TRUE(spin_until([&] { return !fell_back.empty(); }, 10000)) << "nothing showed without a service";

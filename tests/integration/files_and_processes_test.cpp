@@ -189,7 +189,9 @@ TEST(PosixProcessCounter, NamesCompareAsWindowsComparesImageNamesInAnyLocale) {
 // shell itself.
 std::string waiting_script(const fs::path& folder) {
     const fs::path fifo = folder / "never-written";
-    if (!fs::exists(fifo)) EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (!fs::exists(fifo)) {
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
     return "#!/bin/sh\nread held < '" + fifo.string() + "'\n";
 }
 

@@ -6,12 +6,8 @@
 // is.
 //
 // A tick asks nothing of the windowing system while our window already stays
-// on top. Under X11 the server tells us what changed, through a native event
-// filter: where a window manager keeps _NET_WM_STATE_ABOVE on our window it
-// is trusted; otherwise (no window manager, or one without that state) our
-// window is raised again only at the first tick after the server reported it
-// covered or restacked (VisibilityNotify, ConfigureNotify) and a window not
-// ours does lie above it. On other Qt platforms every tick raises it.
+// on top: under X11 the server's events say when to look again
+// (platform/posix/x11_stacking.h). On other Qt platforms every tick raises it.
 //
 // Our windows keep the rule a desktop keeps for owned windows: a window we own
 // (the modal settings window) is always above its owner. It shares its

@@ -1,4 +1,4 @@
-#include "frontend/qt/dbus_notifier.h"
+#include "platform/posix/dbus_notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-namespace vqd::qt {
+namespace vqd {
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -106,4 +106,4 @@ void DBusNotifier::notify(const std::string& kind, const std::string& summary, c
     impl_->send(impl_, kind, Impl::Text{summary, body});
 }
 
-}  // namespace vqd::qt
+}  // namespace vqd

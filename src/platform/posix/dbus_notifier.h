@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace vqd::qt {
+namespace vqd {
 
 class DBusNotifier final : public vqd::Notifier {
 public:
@@ -29,4 +29,4 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-}  // namespace vqd::qt
+}  // namespace vqd
