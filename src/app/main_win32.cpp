@@ -4,12 +4,12 @@
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/fonts.h"
 #include "frontend/win32/scheduler_driver.h"
-#include "frontend/win32/tray.h"
 #include "frontend/win32/view_host.h"
 #include "frontend/win32/window_view.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_start_at_login.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_tray.h"
 #include "windows/extras_monitor.h"
 #include "windows/extras_window.h"
 #include "windows/main_window.h"
@@ -31,8 +31,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The icon goes in (at the monitor's start) before the window shows: a
     // notification area that appears for it (Wine's own, without a desktop)
     // must not take the activation from the main window.
-    vqd::win32ui::TrayIcon tray_icon;
-    vqd::win32ui::BalloonNotifier notifier(tray_icon);
+    vqd::Win32TrayIcon tray_icon;
+    vqd::BalloonNotifier notifier(tray_icon);
     vqd::Win32StartAtLogin start_at_login(vqd::win32::widen(platform.executable.name()),
                                           vqd::win32::widen(vqd::Win32ExecutableName::module_path()));
     vqd::ExtrasMonitor extras(scheduler, platform.services(), {tray_icon, notifier, start_at_login}, main_window);

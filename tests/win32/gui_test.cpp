@@ -5,8 +5,8 @@
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/fonts.h"
 #include "frontend/win32/scheduler_driver.h"
-#include "frontend/win32/tray.h"
 #include "frontend/win32/window_view.h"
+#include "model/fonts.h"
 #include "model/presentation.h"
 #include "virtual_time.h"
 #include "platform/win32/win32_clock.h"
@@ -14,6 +14,7 @@
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_text_files.h"
 #include "platform/win32/win32_topmost.h"
+#include "platform/win32/win32_tray.h"
 #include "support.h"
 #include "windows/main_window.h"
 #include "windows/settings_window.h"
@@ -663,11 +664,11 @@ TEST_F(RenderTest, ACanvasShowsItsDrawingAndRepaintsWhenItChanges) {
 
 // The shell's messages for a double click and then a click, as Qt reports them.
 TEST(TrayIcon, ADoubleClicksSecondClickIsOnlyTheDoubleClick) {
-    win32ui::TrayIcon tray;
+    Win32TrayIcon tray;
     std::vector<TrayClick> clicks;
     tray.on_click = [&](TrayClick how) { clicks.push_back(how); };
     for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP})
-        SendMessageW(tray.hwnd(), win32ui::TrayIcon::kIconMessage, 1, m);
+        SendMessageW(tray.hwnd(), Win32TrayIcon::kIconMessage, 1, m);
     EXPECT_EQ(clicks, (std::vector<TrayClick>{TrayClick::Primary, TrayClick::Double, TrayClick::Primary}));
 }
 
@@ -678,7 +679,7 @@ TEST(TrayPictures, EachIconDiffersFromEveryOtherInShape) {
     std::vector<std::vector<bool>> covered;
     for (TrayPicture picture : kTrayPictures) {
         if (picture == TrayPicture::Plain) continue;
-        HICON icon = win32ui::tray_picture_icon(picture, kSize);
+        HICON icon = win32::tray_picture_icon(picture, kSize);
         ASSERT_NE(icon, nullptr);
         std::vector<COLORREF> on[2];
         HDC dc = CreateCompatibleDC(nullptr);
@@ -722,7 +723,7 @@ TEST_F(RenderTest, FontsAreTheTablesOrTheNearestInstalledFamily) {
         GetObjectW(font, sizeof lf, &lf);
         EXPECT_EQ(lf.lfHeight, -static_cast<LONG>(std::lround(k.points * view->dpi() / 72.0))) << k.control;
         EXPECT_EQ(lf.lfWeight, k.weight) << k.control;
-        const auto& table_font = (*main)[k.control].font() ? *(*main)[k.control].font() : win32ui::kDefaultFont;
+        const auto& table_font = (*main)[k.control].font() ? *(*main)[k.control].font() : kDefaultControlFont;
         const auto candidates = win32ui::FontCache::candidates(table_font.family);
         EXPECT_NE(std::find(candidates.begin(), candidates.end(), std::wstring(lf.lfFaceName)), candidates.end())
             << k.control << ": " << narrow(lf.lfFaceName);

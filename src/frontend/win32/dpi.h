@@ -7,6 +7,8 @@
 // monitor has the system DPI.
 #pragma once
 
+#include "platform/win32/win32_drawing.h"
+
 #include <windows.h>
 
 namespace vqd::win32ui {
@@ -16,12 +18,9 @@ void declare_per_monitor_dpi_awareness();
 UINT dpi_of_window(HWND window);
 UINT dpi_at_point(POINT screen_point);
 
-// Twips are 1/1440 inch: 15 to a pixel at 96 DPI.
-inline int twips_to_px(double twips, UINT dpi) {
-    const double px = twips * dpi / 1440.0;
-    return static_cast<int>(px < 0 ? px - 0.5 : px + 0.5);
-}
-inline float px_to_twips(int px, UINT dpi) { return static_cast<float>(px * 1440.0 / dpi); }
+// Twips and pixels as the GDI painter converts them.
+using win32::px_to_twips;
+using win32::twips_to_px;
 
 // The non-client frame around a client area, in pixels at `dpi`.
 RECT frame_for(DWORD style, DWORD ex_style, UINT dpi);

@@ -16,8 +16,6 @@
 
 namespace vqd::win32ui {
 
-inline constexpr Font kDefaultFont = kDefaultControlFont;
-
 class FontCache {
 public:
     FontCache();

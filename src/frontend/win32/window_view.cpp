@@ -1,8 +1,8 @@
 #include "frontend/win32/window_view.h"
 
 #include "frontend/win32/dpi.h"
-#include "frontend/win32/drawing_painter.h"
 #include "frontend/win32/view_host.h"
+#include "platform/win32/win32_drawing.h"
 #include "platform/win32/win32_text.h"
 
 #include <commctrl.h>
@@ -218,14 +218,14 @@ void WindowView::add_tooltip(HWND control, const std::wstring& text) {
 
 HFONT WindowView::font_of(std::size_t index) {
     const Control& c = control(index);
-    return fonts_.get(c.font() ? *c.font() : kDefaultFont, dpi_);
+    return fonts_.get(c.font() ? *c.font() : kDefaultControlFont, dpi_);
 }
 
 void WindowView::apply_fonts() {
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (items_[i].hwnd) SendMessageW(items_[i].hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(i)), TRUE);
     SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(kStripFont, dpi_)), TRUE);
-    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(kDefaultFont, dpi_)), TRUE);
+    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(kDefaultControlFont, dpi_)), TRUE);
 }
 
 HWND WindowView::control_window(std::string_view name) const {
@@ -456,13 +456,13 @@ LRESULT WindowView::control_colours(HDC dc, HWND from, bool edit_asks) {
     COLORREF fore;
     COLORREF back;
     if (from == status_) {
-        fore = to_colorref(strip_colours_.fore);
-        back = to_colorref(strip_colours_.back);
+        fore = win32::to_colorref(strip_colours_.fore);
+        back = win32::to_colorref(strip_colours_.back);
     } else if (const int index = index_of_window(from); index >= 0) {
         const Item& item = items_[static_cast<std::size_t>(index)];
         const bool text_box = control(static_cast<std::size_t>(index)).kind() == ControlKind::TextBox;
-        fore = item.fore ? to_colorref(*item.fore) : GetSysColor(text_box ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
-        back = item.back ? to_colorref(*item.back) : GetSysColor(text_box ? COLOR_WINDOW : COLOR_BTNFACE);
+        fore = item.fore ? win32::to_colorref(*item.fore) : GetSysColor(text_box ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
+        back = item.back ? win32::to_colorref(*item.back) : GetSysColor(text_box ? COLOR_WINDOW : COLOR_BTNFACE);
     } else {
         fore = GetSysColor(edit_asks ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
         back = GetSysColor(edit_asks ? COLOR_WINDOW : COLOR_BTNFACE);
@@ -477,7 +477,7 @@ void WindowView::paint_strip_band(HDC dc) {
     if (strip_band_.height <= 0) return;
     const RECT band{strip_band_.x, strip_band_.y, strip_band_.x + strip_band_.width,
                     strip_band_.y + strip_band_.height};
-    FillRect(dc, &band, brush(to_colorref(strip_colours_.back)));
+    FillRect(dc, &band, brush(win32::to_colorref(strip_colours_.back)));
 }
 
 void WindowView::paint_canvas(const DRAWITEMSTRUCT& item) {
@@ -493,9 +493,9 @@ void WindowView::paint_canvas(const DRAWITEMSTRUCT& item) {
     const RECT all{0, 0, w, h};
     FillRect(memory, &all, GetSysColorBrush(COLOR_BTNFACE));
     const Control& c = control(static_cast<std::size_t>(index));
-    const Font& font = c.font() ? *c.font() : kDefaultFont;
-    paint_drawing(memory, items_[static_cast<std::size_t>(index)].drawing, dpi_,
-                  [&](double points) { return fonts_.get(Font{font.family, points, font.weight}, dpi_); });
+    const Font& font = c.font() ? *c.font() : kDefaultControlFont;
+    win32::paint_drawing(memory, items_[static_cast<std::size_t>(index)].drawing, dpi_,
+                         [&](double points) { return fonts_.get(Font{font.family, points, font.weight}, dpi_); });
     BitBlt(item.hDC, r.left, r.top, w, h, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteObject(bitmap);
@@ -507,7 +507,7 @@ void WindowView::paint_lines(HDC dc) {
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
         if (control(i).kind() != ControlKind::Line || !item.visible) continue;
-        const COLORREF colour = item.fore ? to_colorref(*item.fore) : GetSysColor(COLOR_WINDOWTEXT);
+        const COLORREF colour = item.fore ? win32::to_colorref(*item.fore) : GetSysColor(COLOR_WINDOWTEXT);
         HPEN pen = CreatePen(PS_SOLID, std::max(1, view::to_px(15, ppt)), colour);
         HGDIOBJ old = SelectObject(dc, pen);
         const Rect r = control(i).rect();  // one end at left/top, the other at width/height

@@ -8,7 +8,14 @@
 
 #include <functional>
 
-namespace vqd::win32ui {
+namespace vqd::win32 {
+
+// Twips are 1/1440 inch: 15 to a pixel at 96 DPI.
+inline int twips_to_px(double twips, UINT dpi) {
+    const double px = twips * dpi / 1440.0;
+    return static_cast<int>(px < 0 ? px - 0.5 : px + 0.5);
+}
+inline float px_to_twips(int px, UINT dpi) { return static_cast<float>(px * 1440.0 / dpi); }
 
 // A model colour as GDI takes it; the system colour carries its GetSysColor
 // index in the low byte.
@@ -18,4 +25,4 @@ COLORREF to_colorref(Colour colour);
 // (a drawing without texts may pass none).
 void paint_drawing(HDC dc, const Drawing& drawing, UINT dpi, const std::function<HFONT(double points)>& font_for);
 
-}  // namespace vqd::win32ui
+}  // namespace vqd::win32

@@ -14,18 +14,20 @@
 #include <array>
 #include <string>
 
-namespace vqd::win32ui {
+namespace vqd {
 
+namespace win32 {
 // A picture of platform/tray_pictures.h as an icon of `size` pixels square
 // (Plain has none: that is the program's own icon). The caller destroys it.
 HICON tray_picture_icon(TrayPicture picture, int size);
+}  // namespace win32
 
-class TrayIcon final : public vqd::TrayIcon {
+class Win32TrayIcon final : public TrayIcon {
 public:
-    TrayIcon();
-    ~TrayIcon() override;
-    TrayIcon(const TrayIcon&) = delete;
-    TrayIcon& operator=(const TrayIcon&) = delete;
+    Win32TrayIcon();
+    ~Win32TrayIcon() override;
+    Win32TrayIcon(const Win32TrayIcon&) = delete;
+    Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
 
     bool show(TrayPicture picture, const std::string& tooltip) override;
     void hide() override;
@@ -60,15 +62,15 @@ private:
 
 // Notifications as the icon's balloon: the shell shows one balloon at a
 // time, and a new one replaces the one before. Nothing shows without the icon.
-class BalloonNotifier final : public vqd::Notifier {
+class BalloonNotifier final : public Notifier {
 public:
-    explicit BalloonNotifier(TrayIcon& tray) : tray_(tray) {}
+    explicit BalloonNotifier(Win32TrayIcon& tray) : tray_(tray) {}
     void notify(const std::string&, const std::string& summary, const std::string& body) override {
         tray_.balloon(summary, body);
     }
 
 private:
-    TrayIcon& tray_;
+    Win32TrayIcon& tray_;
 };
 
-}  // namespace vqd::win32ui
+}  // namespace vqd

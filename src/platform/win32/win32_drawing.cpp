@@ -1,6 +1,5 @@
-#include "frontend/win32/drawing_painter.h"
+#include "platform/win32/win32_drawing.h"
 
-#include "frontend/win32/dpi.h"
 #include "platform/win32/win32_text.h"
 
 #include <map>
@@ -9,7 +8,7 @@
 // <windows.h> names DrawTextW so; here it is the model's text.
 #undef DrawText
 
-namespace vqd::win32ui {
+namespace vqd::win32 {
 
 COLORREF to_colorref(Colour c) {
     return c.is_system() ? GetSysColor(static_cast<int>(c.bgr() & 0xFF)) : static_cast<COLORREF>(c.bgr());
@@ -65,7 +64,7 @@ void paint_drawing(HDC dc, const Drawing& drawing, UINT dpi, const std::function
             SetTextAlign(dc, TA_BASELINE | (t->align == DrawText::Align::Centre  ? TA_CENTER
                                             : t->align == DrawText::Align::Right ? TA_RIGHT
                                                                                  : TA_LEFT));
-            const std::wstring text = win32::widen(t->text);
+            const std::wstring text = widen(t->text);
             TextOutW(dc, px(t->x), px(t->y) + (metrics.tmAscent - metrics.tmDescent) / 2, text.c_str(),
                      static_cast<int>(text.size()));
         }
@@ -73,4 +72,4 @@ void paint_drawing(HDC dc, const Drawing& drawing, UINT dpi, const std::function
     RestoreDC(dc, saved);
 }
 
-}  // namespace vqd::win32ui
+}  // namespace vqd::win32

@@ -1,6 +1,6 @@
-#include "frontend/win32/tray.h"
+#include "platform/win32/win32_tray.h"
 
-#include "frontend/win32/drawing_painter.h"
+#include "platform/win32/win32_drawing.h"
 #include "platform/win32/win32_text.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace vqd::win32ui {
+namespace vqd {
 
 namespace {
 constexpr wchar_t kTrayClassName[] = L"VQD_TRAY";
@@ -27,7 +27,7 @@ void copy_text(wchar_t (&to)[N], const std::wstring& from) {
 constexpr COLORREF kGround = RGB(0xFF, 0x00, 0xFF);
 }  // namespace
 
-HICON tray_picture_icon(TrayPicture picture, int size) {
+HICON win32::tray_picture_icon(TrayPicture picture, int size) {
     if (picture == TrayPicture::Plain) return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -48,7 +48,7 @@ HICON tray_picture_icon(TrayPicture picture, int size) {
     const RECT all{0, 0, size, size};
     FillRect(dc, &all, ground);
     DeleteObject(ground);
-    paint_drawing(dc, tray_picture_drawing(picture), static_cast<UINT>(size * 1440 / kTrayPictureTwips), {});
+    win32::paint_drawing(dc, tray_picture_drawing(picture), static_cast<UINT>(size * 1440 / kTrayPictureTwips), {});
     GdiFlush();
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -76,10 +76,10 @@ HICON tray_picture_icon(TrayPicture picture, int size) {
     return icon;
 }
 
-TrayIcon::TrayIcon() {
+Win32TrayIcon::Win32TrayIcon() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TrayIcon::procedure;
+    wc.lpfnWndProc = Win32TrayIcon::procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kTrayClassName;
     RegisterClassExW(&wc);  // fails harmlessly when already registered
@@ -90,14 +90,14 @@ TrayIcon::TrayIcon() {
     const int size = GetSystemMetrics(SM_CXSMICON);
     for (TrayPicture picture : kTrayPictures) {
         HICON& icon = icons_[static_cast<std::size_t>(picture)];
-        icon = tray_picture_icon(picture, size);
+        icon = win32::tray_picture_icon(picture, size);
         if (!icon) icon = plain;
     }
     // Explorer restarting forgets every icon; it announces itself with this.
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
 
-TrayIcon::~TrayIcon() {
+Win32TrayIcon::~Win32TrayIcon() {
     hide();
     if (hwnd_) DestroyWindow(hwnd_);
     // The program's own icon is the system's to keep; the drawn ones are ours.
@@ -106,7 +106,7 @@ TrayIcon::~TrayIcon() {
         if (icon != plain) DestroyIcon(icon);
 }
 
-NOTIFYICONDATAW TrayIcon::data(UINT flags) const {
+NOTIFYICONDATAW Win32TrayIcon::data(UINT flags) const {
     NOTIFYICONDATAW d{};
     d.cbSize = sizeof d;
     d.hWnd = hwnd_;
@@ -115,7 +115,7 @@ NOTIFYICONDATAW TrayIcon::data(UINT flags) const {
     return d;
 }
 
-bool TrayIcon::show(TrayPicture picture, const std::string& tooltip) {
+bool Win32TrayIcon::show(TrayPicture picture, const std::string& tooltip) {
     wanted_ = true;
     std::wstring tip = win32::widen(tooltip);
     tip = tip.substr(0, std::size(NOTIFYICONDATAW{}.szTip) - 1);
@@ -125,7 +125,7 @@ bool TrayIcon::show(TrayPicture picture, const std::string& tooltip) {
     return add_or_modify();
 }
 
-bool TrayIcon::add_or_modify() {
+bool Win32TrayIcon::add_or_modify() {
     NOTIFYICONDATAW d = data(NIF_ICON | NIF_TIP | NIF_MESSAGE);
     d.uCallbackMessage = kIconMessage;
     d.hIcon = icons_[static_cast<std::size_t>(picture_)];
@@ -140,7 +140,7 @@ bool TrayIcon::add_or_modify() {
     return shown_;
 }
 
-void TrayIcon::hide() {
+void Win32TrayIcon::hide() {
     wanted_ = false;
     if (!shown_) return;
     NOTIFYICONDATAW d = data(0);
@@ -148,7 +148,7 @@ void TrayIcon::hide() {
     shown_ = false;
 }
 
-bool TrayIcon::balloon(const std::string& title, const std::string& text) {
+bool Win32TrayIcon::balloon(const std::string& title, const std::string& text) {
     if (!shown_) return false;
     NOTIFYICONDATAW d = data(NIF_INFO);
     copy_text(d.szInfoTitle, win32::widen(title));
@@ -157,7 +157,7 @@ bool TrayIcon::balloon(const std::string& title, const std::string& text) {
     return Shell_NotifyIconW(NIM_MODIFY, &d) != FALSE;
 }
 
-void TrayIcon::popup_menu(int x, int y) {
+void Win32TrayIcon::popup_menu(int x, int y) {
     std::vector<MenuEntry> entries = menu ? menu() : std::vector<MenuEntry>{};
     HMENU popup = CreatePopupMenu();
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -176,17 +176,17 @@ void TrayIcon::popup_menu(int x, int y) {
         entries[chosen - kFirstMenuId].chosen();
 }
 
-LRESULT CALLBACK TrayIcon::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Win32TrayIcon::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<TrayIcon*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        auto* self = static_cast<Win32TrayIcon*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<Win32TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && self->hwnd_ == window) return self->handle(message, wparam, lparam);
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-LRESULT TrayIcon::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Win32TrayIcon::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == kIconMessage) {
         switch (LOWORD(lparam)) {
             // A double click comes as down, up, double click, up: its first
@@ -217,4 +217,4 @@ LRESULT TrayIcon::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
-}  // namespace vqd::win32ui
+}  // namespace vqd
