@@ -500,7 +500,9 @@ TEST_F(RenderTest, AWindowStoredOffEveryScreenOpensWhollyOnTheNearestOne) {
     ASSERT_TRUE(closed);
     // Neither window was moved: both close with the positions they were given.
     EXPECT_EQ(platform.store.value("VQ-DAZ-ER", "MainLeft"), "400000");
-    if (settings_fits) EXPECT_EQ(platform.store.value("VQ-DAZ-ER", "SETTINGS-Left"), "-400000");
+    if (settings_fits) {
+        EXPECT_EQ(platform.store.value("VQ-DAZ-ER", "SETTINGS-Left"), "-400000");
+    }
 }
 
 TEST_F(RenderTest, APositionOnAScreenIsKeptExactly) {
