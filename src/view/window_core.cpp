@@ -44,19 +44,16 @@ void WindowCore::start() {
     // Created in the Tab order, which is the order a window system that walks
     // its children in creation order (and a screen reader) takes; the
     // controls outside it follow in inventory order.
-    std::vector<std::size_t> order, tab;
-    for (const Control* c : model_.focus_order()) tab.push_back(static_cast<std::size_t>(index_of(c)));
-    order = tab;
+    std::vector<std::size_t> order;
+    for (const Control* c : model_.focus_order()) order.push_back(static_cast<std::size_t>(index_of(c)));
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].control->tab_index() < 0) order.push_back(i);
     for (std::size_t i : order) {
         if (entries_[i].control->kind() == ControlKind::Timer) continue;
         create_control(i, *entries_[i].control);
-        for (Prop p : {Prop::Geometry, Prop::Text, Prop::Enabled, Prop::Locked, Prop::Visible, Prop::BackColor,
-                       Prop::Value, Prop::Drawing})
+        for (Prop p : {Prop::Geometry, Prop::Text, Prop::Enabled, Prop::BackColor, Prop::Value, Prop::Drawing})
             sync(i, p);
     }
-    set_focus_order(tab);
     give_names();
     set_caption(model_.caption());
     started_ = true;
@@ -110,14 +107,14 @@ void WindowCore::sync(std::size_t index, Prop prop) {
         sync_text(index);
         break;
     case Prop::Enabled:
-        set_enabled(index, c.enabled());
-        break;
     case Prop::Locked:
-        if (c.kind() == ControlKind::TextBox) set_read_only(index, c.locked());
+    case Prop::Visible: {
+        const ControlState state{c.enabled(), c.kind() == ControlKind::TextBox && c.locked(), c.visible()};
+        if (entries_[index].state == state) break;
+        entries_[index].state = state;
+        set_state(index, state);
         break;
-    case Prop::Visible:
-        set_visible(index, c.visible());
-        break;
+    }
     case Prop::BackColor:
         set_colours(index, c.back_colour(), c.fore_colour());
         break;

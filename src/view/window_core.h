@@ -61,6 +61,13 @@ struct Margins {
 
 enum class Showing { Hidden, Shown, Front };
 
+// Whether a control takes input, whether a text box only shows its text, and
+// whether the control shows at all.
+struct ControlState {
+    bool enabled = true, read_only = false, visible = true;
+    bool operator==(const ControlState&) const = default;
+};
+
 class WindowCore {
 public:
     virtual ~WindowCore();
@@ -113,20 +120,19 @@ protected:
     std::size_t control_count() const { return entries_.size(); }
 
     // --- The native window, implemented by each front end ---
-    // One control of the inventory (never a timer), at its place.
+    // One control of the inventory (never a timer), at its place. Controls
+    // come in the Tab order, those outside it after them: a control with a
+    // tab_index() follows the one created before it in the Tab order.
     virtual void create_control(std::size_t index, const Control& control) = 0;
     virtual void set_box(std::size_t index, const PixelRect& box) = 0;
     // A text box keeps its caret where it was, as far as the new text reaches.
     virtual void set_text(std::size_t index, const std::string& text) = 0;
-    virtual void set_enabled(std::size_t index, bool enabled) = 0;
-    virtual void set_read_only(std::size_t index, bool read_only) = 0;
-    virtual void set_visible(std::size_t index, bool visible) = 0;
+    // Given again only when it changed.
+    virtual void set_state(std::size_t index, ControlState state) = 0;
     virtual void set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) = 0;
     virtual void set_tick(std::size_t index, int value) = 0;
     virtual void set_drawing(std::size_t index, const Drawing& drawing) = 0;
     virtual void set_accessible_name(std::size_t index, const std::string& name) = 0;
-    // The Tab order, then the focus on one control.
-    virtual void set_focus_order(const std::vector<std::size_t>& order) = 0;
     virtual void focus(std::size_t index) = 0;
     virtual void set_caption(const std::string& caption) = 0;
     virtual Margins frame() const = 0;
@@ -152,6 +158,7 @@ private:
     struct Entry {
         Control* control;
         TypedText typed;  // text boxes: the user's edits the model has not echoed yet
+        std::optional<ControlState> state;  // as last given to the front end
     };
 
     void on_change(const Change& change);

@@ -48,6 +48,8 @@ public:
     ~Recorder() override { stop(); }
 
     std::map<std::string, std::vector<std::string>> texts;  // every text set, per control
+    std::map<std::string, std::vector<view::ControlState>> states;
+    std::vector<std::string> created;
     std::vector<std::pair<int, std::function<void()>>> pending;  // the toolkit's timers
     std::map<std::string, std::string> names;
     std::string strip;
@@ -64,17 +66,14 @@ public:
 
 private:
     std::string name_at(std::size_t i) const { return control(i).name(); }
-    void create_control(std::size_t, const Control&) override {}
+    void create_control(std::size_t, const Control& c) override { created.push_back(c.name()); }
     void set_box(std::size_t, const PixelRect&) override {}
     void set_text(std::size_t i, const std::string& text) override { texts[name_at(i)].push_back(text); }
-    void set_enabled(std::size_t, bool) override {}
-    void set_read_only(std::size_t, bool) override {}
-    void set_visible(std::size_t, bool) override {}
+    void set_state(std::size_t i, view::ControlState state) override { states[name_at(i)].push_back(state); }
     void set_colours(std::size_t, std::optional<Colour>, std::optional<Colour>) override {}
     void set_tick(std::size_t, int) override {}
     void set_drawing(std::size_t, const Drawing&) override {}
     void set_accessible_name(std::size_t i, const std::string& name) override { names[name_at(i)] = name; }
-    void set_focus_order(const std::vector<std::size_t>&) override {}
     void focus(std::size_t) override {}
     void set_caption(const std::string&) override {}
     view::Margins frame() const override { return margins; }
@@ -135,6 +134,19 @@ TEST_F(ViewCoreTest, TypingDuringAWaitIsNeverSetBackAndAHandlersOwnTextWins) {
     time.advance(5000);
     ASSERT_FALSE(view.texts["FOLDER"].empty());
     EXPECT_EQ(view.texts["FOLDER"].back(), "D:\\node");
+}
+
+// A front end builds its Tab order from the order controls come in, and is
+// told a control's state whole, only when what it shows changed.
+TEST_F(ViewCoreTest, ControlsComeInTheTabOrderAndTheirStateOnlyWhenItChanges) {
+    Recorder view(panel);
+    EXPECT_EQ(view.created, (std::vector<std::string>{"SAVE", "FOLDER", "FOLDER_LABEL"}));
+    panel["FOLDER"].set_locked(true);
+    panel["FOLDER"].set_visible(false);
+    panel["SAVE"].set_locked(true);  // only a text box shows it
+    const std::vector<view::ControlState> folder{{true, false, true}, {true, true, true}, {true, true, false}};
+    EXPECT_EQ(view.states["FOLDER"], folder);
+    EXPECT_EQ(view.states["SAVE"].size(), 1u);
 }
 
 // The strip: one line at least, kStripMostLines at most, a pad around it,

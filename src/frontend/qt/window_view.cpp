@@ -194,6 +194,11 @@ void WindowView::create_control(std::size_t index, const Control& control) {
     w->setFocusPolicy(control.tab_index() >= 0                  ? Qt::StrongFocus
                       : control.kind() == ControlKind::TextBox ? Qt::ClickFocus
                                                                : Qt::NoFocus);
+    // The core creates the Tab order's controls first, in that order.
+    if (control.tab_index() >= 0) {
+        if (last_tab_stop_) QWidget::setTabOrder(last_tab_stop_, w);
+        last_tab_stop_ = w;
+    }
     widgets_[index] = w;
 }
 
@@ -249,14 +254,13 @@ void WindowView::set_text(std::size_t index, const std::string& text) {
     }
 }
 
-void WindowView::set_enabled(std::size_t index, bool enabled) { widgets_[index]->setEnabled(enabled); }
-
-void WindowView::set_read_only(std::size_t index, bool read_only) {
-    if (auto* line = qobject_cast<QLineEdit*>(widgets_[index])) line->setReadOnly(read_only);
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(widgets_[index])) edit->setReadOnly(read_only);
+void WindowView::set_state(std::size_t index, view::ControlState state) {
+    QWidget* w = widgets_[index];
+    w->setEnabled(state.enabled);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->setReadOnly(state.read_only);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) edit->setReadOnly(state.read_only);
+    w->setVisible(state.visible);
 }
-
-void WindowView::set_visible(std::size_t index, bool visible) { widgets_[index]->setVisible(visible); }
 
 void WindowView::set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) {
     QWidget* w = widgets_[index];
@@ -298,10 +302,6 @@ void WindowView::set_drawing(std::size_t index, const Drawing& drawing) {
 
 void WindowView::set_accessible_name(std::size_t index, const std::string& name) {
     widgets_[index]->setAccessibleName(qs(name));
-}
-
-void WindowView::set_focus_order(const std::vector<std::size_t>& order) {
-    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(widgets_[order[i - 1]], widgets_[order[i]]);
 }
 
 void WindowView::focus(std::size_t index) {

@@ -265,28 +265,22 @@ void WindowView::set_text(std::size_t index, const std::string& text) {
     applying_ = false;
 }
 
-void WindowView::set_enabled(std::size_t index, bool enabled) {
-    HWND h = items_[index].hwnd;
-    if (!h) return;  // a line
+void WindowView::set_state(std::size_t index, view::ControlState state) {
+    Item& item = items_[index];
+    item.visible = state.visible;
+    HWND h = item.hwnd;
+    if (!h) {  // a line, which the form paints
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return;
+    }
     // A disabled window cannot keep the focus: hand it on along the Tab order.
-    if (!enabled && GetFocus() == h) {
+    if (!state.enabled && GetFocus() == h) {
         HWND next = GetNextDlgTabItem(hwnd_, h, FALSE);
         SetFocus(next && next != h ? next : hwnd_);
     }
-    EnableWindow(h, enabled);
-}
-
-void WindowView::set_read_only(std::size_t index, bool read_only) {
-    SendMessageW(items_[index].hwnd, EM_SETREADONLY, read_only, 0);
-}
-
-void WindowView::set_visible(std::size_t index, bool visible) {
-    Item& item = items_[index];
-    item.visible = visible;
-    if (item.hwnd)
-        ShowWindow(item.hwnd, visible ? SW_SHOWNA : SW_HIDE);
-    else
-        InvalidateRect(hwnd_, nullptr, TRUE);
+    EnableWindow(h, state.enabled);
+    if (control(index).kind() == ControlKind::TextBox) SendMessageW(h, EM_SETREADONLY, state.read_only, 0);
+    ShowWindow(h, state.visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void WindowView::set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) {

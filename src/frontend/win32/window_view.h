@@ -74,14 +74,11 @@ private:
     void create_control(std::size_t index, const Control& control) override;
     void set_box(std::size_t index, const PixelRect& box) override;
     void set_text(std::size_t index, const std::string& text) override;
-    void set_enabled(std::size_t index, bool enabled) override;
-    void set_read_only(std::size_t index, bool read_only) override;
-    void set_visible(std::size_t index, bool visible) override;
+    void set_state(std::size_t index, view::ControlState state) override;
     void set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) override;
     void set_tick(std::size_t index, int value) override;
     void set_drawing(std::size_t index, const Drawing& drawing) override;
     void set_accessible_name(std::size_t index, const std::string& name) override;
-    void set_focus_order(const std::vector<std::size_t>&) override {}  // creation order is the Tab order
     void focus(std::size_t index) override;
     void set_caption(const std::string& caption) override;
     view::Margins frame() const override;
