@@ -534,7 +534,9 @@ TEST_F(Extras, ClicksOnTheIconAndShowHideToggleTheMainWindowThroughTheScheduler)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         main->reported_minimized(step.minimized_before);
-        if (step.minimized_before) EXPECT_EQ(menu_captions()[0], "Show");
+        if (step.minimized_before) {
+            EXPECT_EQ(menu_captions()[0], "Show");
+        }
         // Inside a handler nothing happens yet: the click waits its turn.
         scheduler.run_handler(*main, nullptr, "Busy", [&] {
             const bool before = main->hidden();

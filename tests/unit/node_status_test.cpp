@@ -241,7 +241,9 @@ TEST(NodeCues, SyncStalledIsRaisedWhileHeadersLeadAndBlocksStandAndEndsWithoutRe
     // Blocks stand at 500 from 60 s, move at 420 s, then stand at 600.
     for (std::int64_t s = 0; s <= 900; s += 60) {
         w.to(s);
-        if (s == 360) EXPECT_TRUE(w.cues.sync_stalled);
+        if (s == 360) {
+            EXPECT_TRUE(w.cues.sync_stalled);
+        }
         w.read(behind(s == 0 ? 400 : s < 420 ? 500 : 600, 900));
     }
     w.to(1000);

@@ -101,10 +101,12 @@ TEST_F(Presentation, EveryControlOnScreenButLinesHasAName) {
     start();
     SettingsWindow& settings = open_settings();
     for (const Window* w : {static_cast<const Window*>(main.get()), static_cast<const Window*>(&settings)})
-        for (const auto& c : w->controls())
+        for (const auto& c : w->controls()) {
             if (c->visible() && c->rect().top < w->height() && c->kind() != ControlKind::Line &&
-                c->kind() != ControlKind::Timer)
+                c->kind() != ControlKind::Timer) {
                 EXPECT_FALSE(accessible_name(*w, *c).empty()) << w->name() << " " << c->name();
+            }
+        }
 }
 
 // A text box as a native one holds it: its own text and caret, fed by the
@@ -191,7 +193,9 @@ TEST(TypedText, KeysTypedBeforeDuringAndAfterAHandlersWaitAllArriveInOrderAndThe
         scheduler.run_due();
         EXPECT_EQ(box.text, c.shown) << c.during;
         EXPECT_EQ(field.text(), c.shown) << c.during;
-        if (!c.lock_during_wait) EXPECT_EQ(box.caret, c.shown.size()) << c.during;
+        if (!c.lock_during_wait) {
+            EXPECT_EQ(box.caret, c.shown.size()) << c.during;
+        }
     }
 }
 

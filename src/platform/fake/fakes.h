@@ -47,9 +47,10 @@ public:
 
 class Executable final : public ExecutableName {
 public:
-    explicit Executable(std::string n = "VQ-DAZ-ER") : exe(std::move(n)) {}
+    Executable() = default;
+    explicit Executable(std::string n) : exe(std::move(n)) {}
     std::string name() const override { return exe; }
-    std::string exe;
+    std::string exe = "VQ-DAZ-ER";
 };
 
 class Runner final : public CommandRunner {
@@ -80,7 +81,8 @@ public:
 
 class Files final : public TextFiles {
 public:
-    explicit Files(std::string line_end = "\r\n") : eol(std::move(line_end)) {}
+    Files() = default;
+    explicit Files(std::string line_end) : eol(std::move(line_end)) {}
     void write_line(const std::string& path, const std::string& line) override;
     void write_whole(const std::string& path, const std::string& bytes) override;
     std::string read_whole(const std::string& path, std::size_t limit = kLogReadLimit) override;
@@ -97,7 +99,7 @@ public:
     std::set<std::pair<std::string, std::string>> aliases;  // pairs of paths naming one file
     std::set<std::string> unwritable;
     std::vector<std::string> written;  // paths, in order
-    std::string eol;
+    std::string eol = "\r\n";
 };
 
 class Top final : public Topmost {
