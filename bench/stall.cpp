@@ -12,10 +12,11 @@
 // The configuration comes from the store as for the program (scripts/bench.sh
 // fills it). Prints one "name: value unit" line; passes or fails nothing.
 #include "frontend/qt/qt_topmost.h"
-#include "frontend/qt/realtime.h"
+#include "platform/posix/event_loop_clock.h"
 #include "frontend/qt/window_view.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/posix/posix_platform.h"
+#include "view/driver.h"
 #include "windows/extras_monitor.h"
 #include "windows/main_window.h"
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     vqd::PosixPlatform platform(invoked_as);
-    vqd::qt::QtClock qt_clock;
+    vqd::EventLoopClock qt_clock;
     SleepingClock sleeping_clock;
     vqd::Clock& clock = sleeping ? static_cast<vqd::Clock&>(sleeping_clock) : qt_clock;
     vqd::Scheduler scheduler(clock);
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         on.tray_icon_off = true;
         extras->apply_options(on);
     }
-    vqd::qt::SchedulerDriver driver(scheduler);
+    vqd::view::Driver driver(scheduler, vqd::qt::later);
     vqd::qt::WindowView view(main_window);
     view.show();
     driver.arm();

@@ -11,7 +11,7 @@
 // Prints "name: value unit" lines; passes or fails nothing.
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/fonts.h"
-#include "frontend/win32/scheduler_driver.h"
+#include "frontend/win32/later.h"
 #include "frontend/win32/window_view.h"
 #include "platform/win32/win32_platform.h"
 #include "windows/main_window.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     vqd::MainWindow main_window(scheduler, sleeping ? platform.services().with({.runner = &blocking_runner})
                                                     : platform.services());
     main_window.start();
-    vqd::win32ui::SchedulerDriver driver(scheduler);
+    vqd::view::Driver driver(scheduler, vqd::win32ui::later);
     vqd::win32ui::FontCache fonts;
     vqd::win32ui::WindowView view(main_window, nullptr, driver, fonts);
     view.on_closed = [] { PostQuitMessage(0); };

@@ -5,16 +5,18 @@
 // which closes it the same way. It takes no command-line arguments; the name
 // it was started under names its configuration.
 #include "platform/posix/dbus_notifier.h"
-#include "frontend/qt/display_platform.h"
+#include "platform/posix/display_server.h"
 #include "frontend/qt/qt_topmost.h"
-#include "frontend/qt/realtime.h"
+#include "platform/posix/event_loop_clock.h"
 #include "frontend/qt/session_end.h"
 #include "frontend/qt/tray.h"
-#include "frontend/qt/view_host.h"
 #include "frontend/qt/window_view.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_session_signals.h"
 #include "platform/posix/posix_start_at_login.h"
+#include "view/driver.h"
+#include "view/view_host.h"
+#include "windows/error_reports.h"
 #include "windows/extras_monitor.h"
 #include "windows/extras_window.h"
 #include "windows/main_window.h"
@@ -42,8 +44,8 @@ std::optional<std::string> env(const char* name) {
 int main(int argc, char** argv) {
     const std::string invoked_as = argc > 0 ? argv[0] : "";
     std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write (reported), it does not kill the program
-    // Placement and Always On Top need X11; see display_platform.h.
-    if (const auto platform = vqd::qt::platform_to_ask_for({env("QT_QPA_PLATFORM"), env("WAYLAND_DISPLAY"), env("DISPLAY")}))
+    // Placement and Always On Top need X11; see platform/posix/display_server.h.
+    if (const auto platform = vqd::platform_to_ask_for({env("QT_QPA_PLATFORM"), env("WAYLAND_DISPLAY"), env("DISPLAY")}))
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     // From here on a termination signal waits for the event loop to close the
     // window properly instead of ending the program on the spot.
@@ -59,12 +61,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     vqd::PosixPlatform platform(invoked_as);
-    if (vqd::qt::placement_unavailable(QGuiApplication::platformName().toStdString())) {
-        const std::string message = vqd::qt::placement_unavailable_message();
+    if (vqd::placement_unavailable(QGuiApplication::platformName().toStdString())) {
+        const std::string message = vqd::placement_unavailable_message();
         platform.errors.record(message);
         std::fprintf(stderr, "%s\n", message.c_str());
     }
-    vqd::qt::QtClock clock;
+    vqd::EventLoopClock clock;
     vqd::Scheduler scheduler(clock);
     vqd::qt::QtTopmost topmost;
     const vqd::Services base = platform.services();
@@ -87,19 +89,18 @@ int main(int argc, char** argv) {
         main_window["GET_LOOP_TIMER"].set_interval(std::atoi(loop_ms));
 #endif
 
-    vqd::qt::SchedulerDriver driver(scheduler);
+    vqd::view::Driver driver(scheduler, vqd::qt::later);
     vqd::qt::WindowView view(main_window);
-    const QString status_hint =
-        QStringLiteral("Every failure is also written to ") + QString::fromStdString(platform.errors.location());
+    const std::string status_hint = vqd::error_log_hint(platform.errors.location());
     view.set_status_hint(status_hint);
     // The Extras window, when the tray's menu opens it.
-    vqd::qt::ViewHost windows(scheduler);
+    vqd::view::ViewHost windows(scheduler, vqd::qt::later, vqd::qt::make_view);
     windows.set_status_hint(status_hint);
     extras.on_window_opened = [&](vqd::Window& window) { windows.open(window); };
     view.on_closed = [] { QCoreApplication::exit(0); };
     if (main_window.closed()) return 0;
     vqd::qt::SessionEnd session_end(main_window, session_signals.fd(), [&] { session_signals.take(); },
-                                    [&] { driver.run_now(); });
+                                    [&] { driver.drive(); });
     view.show();
     driver.arm();
     const int status = QApplication::exec();

@@ -3,13 +3,14 @@
 // the message loop, which ends when the main window has closed.
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/fonts.h"
-#include "frontend/win32/scheduler_driver.h"
-#include "frontend/win32/view_host.h"
+#include "frontend/win32/later.h"
 #include "frontend/win32/window_view.h"
 #include "platform/win32/win32_platform.h"
+#include "view/view_host.h"
 #include "platform/win32/win32_start_at_login.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_tray.h"
+#include "windows/error_reports.h"
 #include "windows/extras_monitor.h"
 #include "windows/extras_window.h"
 #include "windows/main_window.h"
@@ -38,12 +39,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vqd::ExtrasMonitor extras(scheduler, platform.services(), {tray_icon, notifier, start_at_login}, main_window);
     extras.start();
 
-    vqd::win32ui::SchedulerDriver driver(scheduler);
+    vqd::view::Driver driver(scheduler, vqd::win32ui::later);
     vqd::win32ui::FontCache fonts;
     vqd::win32ui::WindowView view(main_window, nullptr, driver, fonts);
+    const std::string status_hint = vqd::error_log_hint(platform.errors.location());
+    view.set_status_hint(status_hint);
     view.on_closed = [] { PostQuitMessage(0); };
     // The Extras window, when the tray's menu opens it.
-    vqd::win32ui::ViewHost windows(driver, fonts);
+    vqd::view::ViewHost windows(scheduler, vqd::win32ui::later, [&](vqd::Window& model) {
+        return std::make_unique<vqd::win32ui::WindowView>(model, nullptr, driver, fonts);
+    });
+    windows.set_status_hint(status_hint);
     extras.on_window_opened = [&](vqd::Window& window) { windows.open(window); };
     view.show();
     driver.drive();

@@ -1,12 +1,15 @@
 // Which font a control is drawn with, decided once for every front end: the
 // default of controls the tables give no font, and the families tried for a
-// designed one on a machine that lacks it. Each toolkit only turns the first
-// installed candidate into its own font object.
+// designed one on a machine that lacks it, and which of them is installed.
+// Each toolkit only lists its families and makes its own font object.
 #pragma once
 
 #include "model/control.h"
 
+#include <algorithm>
 #include <iterator>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +37,29 @@ inline std::vector<std::string_view> font_candidates(std::string_view designed) 
     list.insert(list.end(), std::begin(kSans), std::end(kSans));
     return list;
 }
+
+// The families a machine has, named in any case (font systems ignore it).
+class InstalledFamilies {
+public:
+    explicit InstalledFamilies(const std::vector<std::string>& families) {
+        for (const std::string& family : families) folded_.insert(fold(family));
+    }
+    // The first of font_candidates(designed) installed, or "" when none is:
+    // then the system's own font mapper chooses.
+    std::string_view nearest(std::string_view designed) const {
+        for (std::string_view candidate : font_candidates(designed))
+            if (folded_.count(fold(candidate))) return candidate;
+        return {};
+    }
+
+private:
+    // ASCII only: a Turkish locale would fold 'I' to a dotless i.
+    static std::string fold(std::string_view name) {
+        std::string out(name);
+        std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+        return out;
+    }
+    std::set<std::string> folded_;
+};
 
 }  // namespace vqd

@@ -1,44 +1,61 @@
 // The one way a front end drives the scheduler on real time, keeping the
-// order rules of model/scheduler.h: an alarm armed for the scheduler's next
-// due time; when it rings, what is due runs and the alarm is armed again.
-// An alarm that rings inside a handler's wait (busy) runs nothing: the wait
-// holds what falls due. It looks again every kBusyRetryMs until the handler
-// has returned, never at once (a zero-delay alarm would spin for the whole
-// wait), because a handler that no drive() started has no drive() after it.
+// order rules of model/scheduler.h: a timer of the toolkit's event loop (its
+// `later`) is set for the scheduler's next due time; when it rings, what is
+// due runs and the next one is set.
+//
+// A ring inside a handler's wait (busy) runs nothing: the wait holds what
+// falls due. It looks again every kBusyRetryMs until the handler has
+// returned, never at once (a zero-delay timer would spin for the whole wait),
+// because a handler that no drive() started has no drive() after it.
+//
+// A toolkit's timer cannot be taken back once set. A timer already set to
+// ring no later than the new due time stays and no other is set: ringing
+// early, it finds nothing due and sets the next. One set for later, or for a
+// due time that went away, rings for nothing: only the latest setting counts,
+// and none once the driver is gone. A timer kLostMs overdue is not waited
+// for (a toolkit out of timers drops a setting): another is set.
 #pragma once
 
 #include "model/scheduler.h"
+#include "view/retirer.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace vqd::view {
-
-// A toolkit's single-shot timer, ringing Driver::drive().
-class Alarm {
-public:
-    virtual ~Alarm() = default;
-    // Ring once after `ms` (0: as soon as the event loop turns), replacing
-    // any earlier arming.
-    virtual void ring_in(int ms) = 0;
-    virtual void silence() = 0;
-};
 
 class Driver {
 public:
     static constexpr int kBusyRetryMs = 50;
+    // A timer this long past its time while the event loop turns is taken as lost.
+    static constexpr int kLostMs = 1000;
 
-    Driver(Scheduler& scheduler, Alarm& alarm);
+    // Sets the first timer at once.
+    Driver(Scheduler& scheduler, Later later);
     ~Driver();
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 
     Scheduler& scheduler() const { return scheduler_; }
-    // The scheduler's next due time may have moved: arm the alarm for it.
+    // The scheduler's next due time may have moved: set the timer for it.
     void arm();
     // Run what is due now (nothing while a handler runs), then arm.
     void drive();
 
 private:
+    // Shared with the timers in flight.
+    struct Setting {
+        Driver* driver;
+        std::uint64_t latest = 0;               // the timer that counts
+        std::optional<std::int64_t> rings_at;  // on the scheduler's clock
+    };
+
+    void ring_in(int ms);
+
     Scheduler& scheduler_;
-    Alarm& alarm_;
+    Later later_;
+    std::shared_ptr<Setting> setting_;
 };
 
 }  // namespace vqd::view

@@ -25,6 +25,7 @@ void ViewHost::open(Window& model) {
         return;
     }
     std::unique_ptr<WindowCore> view = make_view_(model);
+    view->set_status_hint(hint_);
     WindowCore* raw = view.get();
     view->on_closed = [this, raw] {
         auto it = std::find_if(views_.begin(), views_.end(), [raw](const auto& v) { return v.get() == raw; });

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vqd::view {
@@ -25,9 +26,12 @@ public:
     void open(Window& model);
     // The view of a model while its window is open, else nullptr.
     WindowCore* view_of(const Window& model) const;
+    // Given to each new window, like the main window's (WindowCore::set_status_hint).
+    void set_status_hint(std::string hint) { hint_ = std::move(hint); }
 
 private:
     MakeView make_view_;
+    std::string hint_;
     std::vector<std::unique_ptr<WindowCore>> views_;
     Retirer retired_;
 };

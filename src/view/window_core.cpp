@@ -51,7 +51,7 @@ void WindowCore::start() {
     for (std::size_t i : order) {
         if (entries_[i].control->kind() == ControlKind::Timer) continue;
         create_control(i, *entries_[i].control);
-        for (Prop p : {Prop::Geometry, Prop::Text, Prop::Enabled, Prop::BackColor, Prop::Value, Prop::Drawing})
+        for (Prop p : {Prop::Geometry, Prop::Text, Prop::Enabled, Prop::Drawing})
             sync(i, p);
     }
     give_names();
@@ -108,19 +108,16 @@ void WindowCore::sync(std::size_t index, Prop prop) {
         break;
     case Prop::Enabled:
     case Prop::Locked:
-    case Prop::Visible: {
-        const ControlState state{c.enabled(), c.kind() == ControlKind::TextBox && c.locked(), c.visible()};
+    case Prop::Visible:
+    case Prop::BackColor:
+    case Prop::Value: {
+        const ControlState state{c.enabled(), c.kind() == ControlKind::TextBox && c.locked(), c.visible(),
+                                 c.kind() == ControlKind::TickBox ? c.value() : 0, c.back_colour(), c.fore_colour()};
         if (entries_[index].state == state) break;
         entries_[index].state = state;
         set_state(index, state);
         break;
     }
-    case Prop::BackColor:
-        set_colours(index, c.back_colour(), c.fore_colour());
-        break;
-    case Prop::Value:
-        if (c.kind() == ControlKind::TickBox) set_tick(index, c.value());
-        break;
     case Prop::Drawing:
         if (c.kind() == ControlKind::Canvas) set_drawing(index, c.drawing());
         break;
@@ -189,11 +186,17 @@ void WindowCore::show_status() {
         const auto [text_height, line] = strip_text_height(status, std::max(1, client_width - 2 * pad));
         strip_height_ = std::clamp(text_height, line, kStripMostLines * line) + 2 * pad;
     }
-    set_strip(status, strip_colours(shown_status_is_note(model_)),
+    const std::string tip = status.empty() || hint_.empty() ? status : status + "\n\n" + hint_;
+    set_strip(status, tip, strip_colours(shown_status_is_note(model_)),
               PixelRect{0, client_height, client_width, strip_height_});
     placing_ = true;
     resize_window(width, height + strip_height_, client_width, client_height + strip_height_);
     placing_ = false;
+}
+
+void WindowCore::set_status_hint(std::string hint) {
+    hint_ = std::move(hint);
+    show_status();
 }
 
 void WindowCore::relayout() {
@@ -217,7 +220,7 @@ void WindowCore::open_modal_child() {
     child_ = open_child(*child);
     child_->owner_ = this;
     child_->on_closed = [this] { child_closed(); };
-    child_->show_status();
+    child_->set_status_hint(hint_);
     set_takes_input(false);
     child_->show();
 }

@@ -16,7 +16,9 @@
 //    child with none its owner's), its colours, and its height: the report
 //    wrapped at the window's width, at least one line and at most
 //    kStripMostLines, with kStripPadTwips around it. The window grows by the
-//    strip's height, so the strip never covers a control.
+//    strip's height, so the strip never covers a control. Its tooltip holds
+//    the whole report, which the strip may cut, and the status hint (where
+//    the error log is kept); a modal child takes its owner's hint.
 //  - Placement: a window opens where the model says unless that lies on no
 //    screen (model/placement.h); only the shown position changes. Every
 //    position the window system reports goes to the model, which tells the
@@ -61,10 +63,13 @@ struct Margins {
 
 enum class Showing { Hidden, Shown, Front };
 
-// Whether a control takes input, whether a text box only shows its text, and
-// whether the control shows at all.
+// What a control shows besides its text and place: whether it takes input,
+// whether a text box only shows its text, whether it shows at all, a tick
+// box's tick (0, 1, or 2: greyed) and its colours (none: the system's).
 struct ControlState {
     bool enabled = true, read_only = false, visible = true;
+    int tick = 0;
+    std::optional<Colour> back, fore;
     bool operator==(const ControlState&) const = default;
 };
 
@@ -86,6 +91,8 @@ public:
     // control of the Tab order.
     void show();
     void bring_to_front() { set_showing(Showing::Front); }
+    // Shown under every report in the strip's tooltip.
+    void set_status_hint(std::string hint);
     // After the model closed and the window went away.
     std::function<void()> on_closed;
 
@@ -128,9 +135,7 @@ protected:
     // A text box keeps its caret where it was, as far as the new text reaches.
     virtual void set_text(std::size_t index, const std::string& text) = 0;
     // Given again only when it changed.
-    virtual void set_state(std::size_t index, ControlState state) = 0;
-    virtual void set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) = 0;
-    virtual void set_tick(std::size_t index, int value) = 0;
+    virtual void set_state(std::size_t index, const ControlState& state) = 0;
     virtual void set_drawing(std::size_t index, const Drawing& drawing) = 0;
     virtual void set_accessible_name(std::size_t index, const std::string& name) = 0;
     virtual void focus(std::size_t index) = 0;
@@ -140,8 +145,9 @@ protected:
     virtual std::vector<PixelRect> screens() const = 0;
     // The height of `text` in the strip's font wrapped at `width`, and one line's.
     virtual std::pair<int, int> strip_text_height(const std::string& text, int width) = 0;
-    // The strip: its text (empty: hidden), colours and place in the client area.
-    virtual void set_strip(const std::string& text, StripColours colours, const PixelRect& box) = 0;
+    // The strip: its text (empty: hidden), tooltip, colours and place in the client area.
+    virtual void set_strip(const std::string& text, const std::string& tip, StripColours colours,
+                           const PixelRect& box) = 0;
     // The window's outer size and the client area inside it (the strip included).
     virtual void resize_window(int outer_width, int outer_height, int client_width, int client_height) = 0;
     // The window's outer corner.
@@ -184,6 +190,7 @@ private:
     Margins margins_;
     PixelPoint placed_at_;
     std::vector<std::string> names_;
+    std::string hint_;
 };
 
 }  // namespace vqd::view

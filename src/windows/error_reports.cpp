@@ -279,4 +279,6 @@ std::string saved_note(bool command_files, const std::string& working_folder) {
     return "Saved: the main window uses these settings from now on.";
 }
 
+std::string error_log_hint(const std::string& log_location) { return "Every failure is also written to " + log_location; }
+
 }  // namespace vqd

@@ -105,5 +105,7 @@ Report setup_report(const std::vector<std::string>& problems);
 // The short note a save that found nothing to warn about leaves in the
 // Settings window.
 std::string saved_note(bool command_files, const std::string& working_folder);
+// Under every report, in the status strip's tooltip.
+std::string error_log_hint(const std::string& log_location);
 
 }  // namespace vqd

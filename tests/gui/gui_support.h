@@ -4,9 +4,10 @@
 #pragma once
 
 #include "frontend/qt/qt_topmost.h"
-#include "frontend/qt/realtime.h"
+#include "platform/posix/event_loop_clock.h"
 #include "frontend/qt/window_view.h"
 #include "platform/fake/fakes.h"
+#include "view/driver.h"
 #include "windows/main_window.h"
 #include "windows/settings_window.h"
 
@@ -41,9 +42,9 @@ std::string shown_text(const QWidget* w);
 class GuiTest : public ::testing::Test {
 protected:
     fake::Platform platform;
-    qt::QtClock clock;
+    EventLoopClock clock;
     Scheduler scheduler{clock};
-    qt::SchedulerDriver driver{scheduler};
+    view::Driver driver{scheduler, qt::later};
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<qt::WindowView> view;
     bool main_closed_seen = false;

@@ -49,9 +49,9 @@ public:
 };
 
 TEST(RealTime, TickHeldDuringAWaitComesAfterItAndTimersGoOn) {
-    qt::QtClock clock;
+    EventLoopClock clock;
     Scheduler scheduler(clock);
-    qt::SchedulerDriver driver(scheduler);
+    view::Driver driver(scheduler, qt::later);
     TimerWindow w(scheduler);
     std::vector<std::pair<std::string, std::int64_t>> log;
     bool waited = false;

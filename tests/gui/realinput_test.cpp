@@ -10,7 +10,7 @@
 #include "gui_support.h"
 
 #include "frontend/qt/tray.h"
-#include "frontend/qt/view_host.h"
+#include "view/view_host.h"
 #include "platform/fake/fake_desktop.h"
 #include "windows/extras_monitor.h"
 #include "windows/extras_window.h"
@@ -298,7 +298,7 @@ TEST_P(TitleBandMenu, StaysAboveTheWindowOnTopAndTakesTheKeys) {
     fake::StartAtLogin start_at_login;
     qt::TrayIcon tray;
     ExtrasMonitor monitor(scheduler, platform.services(), Desktop{tray, notifier, start_at_login}, *main);
-    qt::ViewHost windows(scheduler);
+    view::ViewHost windows(scheduler, qt::later, qt::make_view);
     bool extras_opened = false;
     monitor.on_window_opened = [&](Window& w) {
         extras_opened = dynamic_cast<ExtrasWindow*>(&w) != nullptr;

@@ -6,6 +6,7 @@
 #include "canvas_window.h"
 #include "frontend/qt/control_widgets.h"
 #include "frontend/qt/fonts.h"
+#include "view/caption_fit.h"
 #include "model/presentation.h"
 
 #include <QAccessible>
@@ -60,10 +61,10 @@ void expect_drawn_as_modelled(const qt::WindowView& v, const char* shot) {
         const QFont f = qt::control_font(c->font());
         EXPECT_EQ(w->font().family(), f.family());
         // A caption too wide for its button or tick box in the family drawn may
-        // take a slightly smaller size (qt::fitting_font).
+        // take a slightly smaller size (view/caption_fit.h).
         if (c->kind() == ControlKind::Button || c->kind() == ControlKind::TickBox) {
             EXPECT_LE(w->font().pointSizeF(), f.pointSizeF());
-            EXPECT_GE(w->font().pointSizeF(), f.pointSizeF() * qt::kSmallestFit);
+            EXPECT_GE(w->font().pointSizeF(), f.pointSizeF() * view::kSmallestFit);
         } else {
             EXPECT_DOUBLE_EQ(w->font().pointSizeF(), f.pointSizeF());
         }

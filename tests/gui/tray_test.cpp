@@ -8,7 +8,7 @@
 
 #include "extras/extras_options.h"
 #include "frontend/qt/tray.h"
-#include "frontend/qt/view_host.h"
+#include "view/view_host.h"
 #include "platform/fake/fake_desktop.h"
 #include "windows/extras_monitor.h"
 #include "windows/extras_window.h"
@@ -38,7 +38,7 @@ protected:
     fake::StartAtLogin start_at_login;
     std::unique_ptr<qt::TrayIcon> tray;
     std::unique_ptr<ExtrasMonitor> monitor;
-    std::unique_ptr<qt::ViewHost> windows;
+    std::unique_ptr<view::ViewHost> windows;
     static inline QProcess* trayer = nullptr;
 
     static void start_trayer() {
@@ -73,7 +73,7 @@ protected:
         tray = std::make_unique<qt::TrayIcon>();
         monitor = std::make_unique<ExtrasMonitor>(scheduler, platform.services(),
                                                   Desktop{*tray, notifier, start_at_login}, *main);
-        windows = std::make_unique<qt::ViewHost>(scheduler);
+        windows = std::make_unique<view::ViewHost>(scheduler, qt::later, qt::make_view);
         monitor->on_window_opened = [this](Window& w) { windows->open(w); };
         monitor->start();
     }
@@ -180,7 +180,7 @@ TEST_F(TrayTest, TheTitleBandOpensTheExtrasWindowWhichSavesItsOptions) {
     action("Extras...")->trigger();
     auto extras_view = [this]() -> qt::WindowView* {
         ExtrasWindow* w = monitor->extras_window();
-        return w ? windows->view_of(*w) : nullptr;
+        return w ? static_cast<qt::WindowView*>(windows->view_of(*w)) : nullptr;
     };
     ASSERT_TRUE(wait_until([&] { return extras_view() && extras_view()->window()->isVisible(); }));
     qt::WindowView& extras = *extras_view();

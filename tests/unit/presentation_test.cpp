@@ -28,6 +28,25 @@ TEST(FontCandidates, EveryDesignedFamilyTriesItselfAndEndsInAFamilyEveryMachineH
     EXPECT_EQ(font_candidates("MS Sans Serif").front(), "Microsoft Sans Serif");  // scalable at every DPI
 }
 
+// The nearest installed family follows the candidates' order, not the
+// machine's list, and finds a family named in another case.
+TEST(FontCandidates, TheNearestInstalledIsTheFirstCandidateInAnyCase) {
+    const struct {
+        std::vector<std::string> installed;
+        std::string_view designed, nearest;
+    } cases[] = {
+        {{"DejaVu Sans", "Tahoma", "liberation sans"}, "MS Sans Serif", "Liberation Sans"},
+        {{"DejaVu Sans", "MICROSOFT SANS SERIF"}, "MS Sans Serif", "Microsoft Sans Serif"},
+        {{"Arial", "Arial Black"}, "Arial Black", "Arial Black"},
+        {{"DEJAVU SANS"}, "Courier", "DejaVu Sans"},
+        {{"Courier New", "Symbol"}, "Courier", ""},  // none: the system's mapper chooses
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.designed));
+        EXPECT_EQ(InstalledFamilies(c.installed).nearest(c.designed), c.nearest);
+    }
+}
+
 TEST(OneLine, LineEndsAtTheEndGoAndThoseInsideShowAsOneBlankEach) {
     const struct {
         std::string in, shown;

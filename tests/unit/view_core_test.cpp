@@ -2,6 +2,7 @@
 // only records what it was told: the front ends' own tests (Qt, Wine) check
 // that each toolkit carries the calls out.
 #include "virtual_time.h"
+#include "view/caption_fit.h"
 #include "view/driver.h"
 #include "view/window_core.h"
 
@@ -52,7 +53,7 @@ public:
     std::vector<std::string> created;
     std::vector<std::pair<int, std::function<void()>>> pending;  // the toolkit's timers
     std::map<std::string, std::string> names;
-    std::string strip;
+    std::string strip, strip_tip;
     PixelRect strip_box;
     PixelPoint at;
     int outer_height = 0, moves = 0;
@@ -69,9 +70,7 @@ private:
     void create_control(std::size_t, const Control& c) override { created.push_back(c.name()); }
     void set_box(std::size_t, const PixelRect&) override {}
     void set_text(std::size_t i, const std::string& text) override { texts[name_at(i)].push_back(text); }
-    void set_state(std::size_t i, view::ControlState state) override { states[name_at(i)].push_back(state); }
-    void set_colours(std::size_t, std::optional<Colour>, std::optional<Colour>) override {}
-    void set_tick(std::size_t, int) override {}
+    void set_state(std::size_t i, const view::ControlState& state) override { states[name_at(i)].push_back(state); }
     void set_drawing(std::size_t, const Drawing&) override {}
     void set_accessible_name(std::size_t i, const std::string& name) override { names[name_at(i)] = name; }
     void focus(std::size_t) override {}
@@ -83,7 +82,8 @@ private:
         const int lines = static_cast<int>((text.size() * 10 + width - 1) / width);
         return {10 * lines, 10};
     }
-    void set_strip(const std::string& text, StripColours, const PixelRect& box) override {
+    void set_strip(const std::string& text, const std::string& tip, StripColours, const PixelRect& box) override {
+        strip_tip = tip;
         strip = text;
         strip_box = box;
     }
@@ -150,11 +150,13 @@ TEST_F(ViewCoreTest, ControlsComeInTheTabOrderAndTheirStateOnlyWhenItChanges) {
 }
 
 // The strip: one line at least, kStripMostLines at most, a pad around it,
-// under the controls; the window grows by its height. A modal child with no
-// failure of its own shows its owner's.
+// under the controls; the window grows by its height. Its tip holds the whole
+// report and the hint. A modal child with no failure of its own shows its
+// owner's, and its owner's hint.
 TEST_F(ViewCoreTest, TheStripGrowsWithItsReportUpToItsMostLinesAndTheChildShowsTheOwners) {
     Panel settings(scheduler);  // outlives the views, as a window model outlives its view
     Recorder view(panel);
+    view.set_status_hint("Every failure is also written to /log");
     const int height = view.outer_height, pad = view::to_px(view::kStripPadTwips, 1.0 / 15);
     struct Case {
         std::size_t characters;
@@ -169,6 +171,7 @@ TEST_F(ViewCoreTest, TheStripGrowsWithItsReportUpToItsMostLinesAndTheChildShowsT
     panel.open_child(settings);
     ASSERT_NE(view.child(), nullptr);
     EXPECT_EQ(view.child()->strip, std::string(300, 'x'));
+    EXPECT_EQ(view.child()->strip_tip, std::string(300, 'x') + "\n\nEvery failure is also written to /log");
     panel.report("");
     EXPECT_EQ(view.child()->strip, "");
     EXPECT_EQ(view.outer_height, height);
@@ -213,29 +216,97 @@ TEST_F(ViewCoreTest, AClosedChildIsReleasedOnlyWhenNoHandlerRuns) {
     EXPECT_TRUE(view.pending.empty());
 }
 
-// The driver: the alarm is armed for the next due time; one that rings inside
-// a handler's wait runs nothing and looks again a little later, never at once.
-TEST_F(ViewCoreTest, TheDriverArmsForTheNextDueTimeAndARingDuringAWaitRunsNothing) {
-    struct Alarm final : view::Alarm {
-        std::vector<int> rings;
-        void ring_in(int ms) override { rings.push_back(ms); }
-        void silence() override { rings.push_back(-1); }
-    } alarm;
-    view::Driver driver(scheduler, alarm);
+// The driver: a timer is set for the next due time; one that rings inside a
+// handler's wait runs nothing and looks again a little later, never at once.
+// A toolkit's timer cannot be taken back: one set sooner stands in for a later
+// setting, one whose setting went away rings for nothing, and so does one that
+// outlives the driver.
+TEST_F(ViewCoreTest, TheDriverSetsTimersForTheNextDueTimeAndOnlyTheLatestRuns) {
+    std::vector<std::pair<int, std::function<void()>>> timers;
+    auto later = [&](int ms, std::function<void()> fn) { timers.push_back({ms, std::move(fn)}); };
+    auto ring = [&](std::size_t i) {
+        auto fn = std::move(timers.at(i).second);
+        fn();
+    };
+    auto driver = std::make_unique<view::Driver>(scheduler, later);
+    EXPECT_TRUE(timers.empty()) << "nothing is due";
     int ticks = 0;
     panel["TICK"].on_timer = [&] { ++ticks; };
     panel["TICK"].set_enabled(true);
-    ASSERT_FALSE(alarm.rings.empty());
-    EXPECT_EQ(alarm.rings.back(), 1000);
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers.back().first, 1000);
+    driver->arm();
+    EXPECT_EQ(timers.size(), 1u) << "the timer set for the same time stands";
     scheduler.run_handler(panel, nullptr, "Test", [&] {
         scheduler.wait(1500);
-        driver.drive();
+        ring(0);
         EXPECT_EQ(ticks, 0);
-        EXPECT_EQ(alarm.rings.back(), view::Driver::kBusyRetryMs);
+        ASSERT_EQ(timers.size(), 2u);
+        EXPECT_EQ(timers.back().first, view::Driver::kBusyRetryMs);
     });
-    driver.drive();
+    ring(1);
     EXPECT_EQ(ticks, 1);
-    EXPECT_EQ(alarm.rings.back(), 500);
+    ASSERT_EQ(timers.size(), 3u);
+    EXPECT_EQ(timers.back().first, 500);
+
+    // The due time moves later: the sooner timer stands, rings for nothing
+    // and sets one for the rest. Then it moves sooner: the timer set for the
+    // rest is superseded and, ringing, sets nothing.
+    panel["TICK"].set_enabled(false);
+    panel["TICK"].set_interval(3000);
+    panel["TICK"].set_enabled(true);
+    EXPECT_EQ(timers.size(), 3u);
+    clock.set(2000);
+    ring(2);
+    ASSERT_EQ(timers.size(), 4u);
+    EXPECT_EQ(timers.back().first, 2500);
+    panel["TICK"].set_enabled(false);
+    panel["TICK"].set_interval(100);
+    panel["TICK"].set_enabled(true);
+    ASSERT_EQ(timers.size(), 5u);
+    clock.set(2100);
+    ring(4);
+    EXPECT_EQ(ticks, 2);
+    ASSERT_EQ(timers.size(), 6u);
+    ring(3);
+    EXPECT_EQ(timers.size(), 6u) << "a superseded timer set another";
+
+    // One lost by the toolkit is not waited for for ever.
+    clock.set(2200 + view::Driver::kLostMs + 1);
+    driver->arm();
+    ASSERT_EQ(timers.size(), 7u);
+    EXPECT_EQ(timers.back().first, 0);
+
+    driver.reset();
+    ring(6);
+    EXPECT_EQ(ticks, 2) << "a timer rang for a driver that is gone";
+}
+
+// A caption wraps only where its box has room for a second line, and shrinks
+// to the largest quarter-point size it fits in, wrapped again at that size,
+// never below kSmallestFit. Glyphs here are `points` pixels wide, lines two
+// glyphs apart.
+TEST(CaptionFit, WrapsWhereThereIsRoomAndTakesTheLargestSizeThatFits) {
+    const view::CaptionMetrics metrics{
+        [](const std::string& line, double points) { return static_cast<int>(line.size() * points); },
+        [](double points) { return static_cast<int>(2 * points); }};
+    const struct {
+        int width, height;
+        std::string text, lines;
+        double points;
+    } cases[] = {
+        {200, 40, "Get Block Count", "Get Block Count", 8},
+        {80, 40, "Get Block Count", "Get Block\nCount", 8},
+        {80, 20, "Get Block Count", "Get Block Count", 6.5},  // one line's room: shrinks, never wraps
+        {70, 40, "Get Block Count", "Get Block\nCount", 7.75},
+        {60, 40, "Connections", "Connections", 6.5},  // a word is never split
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const view::FittedCaption fitted = view::fit_caption(c.text, c.width, c.height, 8, metrics);
+        EXPECT_EQ(fitted.lines, c.lines);
+        EXPECT_DOUBLE_EQ(fitted.points, c.points);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The main window's close as the session's end and the error path's names for
 // closes, on the virtual clock; the rule that places a window on a screen; the
 // display platform the Linux program asks for.
-#include "frontend/qt/display_platform.h"
+#include "platform/posix/display_server.h"
 #include "main_window_fixture.h"
 #include "model/placement.h"
 #include "windows/settings_window.h"
@@ -114,16 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayPlatform, XWaylandIsChosenUnlessTheUserChoseAndWaylandAloneIsReported) {
-    using qt::DisplayEnvironment;
-    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{std::nullopt, "wayland-0", ":0"}), "xcb");
-    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{"wayland", "wayland-0", ":0"}), std::nullopt);
-    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{"", "wayland-0", ":0"}), "xcb");
-    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{std::nullopt, "wayland-0", std::nullopt}), std::nullopt);
-    EXPECT_EQ(qt::platform_to_ask_for(DisplayEnvironment{std::nullopt, std::nullopt, ":0"}), std::nullopt);
-    EXPECT_TRUE(qt::placement_unavailable("wayland"));
-    EXPECT_TRUE(qt::placement_unavailable("wayland-egl"));
-    EXPECT_FALSE(qt::placement_unavailable("xcb"));
-    EXPECT_FALSE(qt::placement_unavailable("offscreen"));
+    EXPECT_EQ(platform_to_ask_for(DisplayEnvironment{std::nullopt, "wayland-0", ":0"}), "xcb");
+    EXPECT_EQ(platform_to_ask_for(DisplayEnvironment{"wayland", "wayland-0", ":0"}), std::nullopt);
+    EXPECT_EQ(platform_to_ask_for(DisplayEnvironment{"", "wayland-0", ":0"}), "xcb");
+    EXPECT_EQ(platform_to_ask_for(DisplayEnvironment{std::nullopt, "wayland-0", std::nullopt}), std::nullopt);
+    EXPECT_EQ(platform_to_ask_for(DisplayEnvironment{std::nullopt, std::nullopt, ":0"}), std::nullopt);
+    EXPECT_TRUE(placement_unavailable("wayland"));
+    EXPECT_TRUE(placement_unavailable("wayland-egl"));
+    EXPECT_FALSE(placement_unavailable("xcb"));
+    EXPECT_FALSE(placement_unavailable("offscreen"));
 }
 
 }  // namespace

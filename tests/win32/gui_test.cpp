@@ -4,12 +4,13 @@
 #include "canvas_window.h"
 #include "frontend/win32/dpi.h"
 #include "frontend/win32/fonts.h"
-#include "frontend/win32/scheduler_driver.h"
+#include "frontend/win32/later.h"
 #include "frontend/win32/window_view.h"
 #include "model/fonts.h"
 #include "model/presentation.h"
 #include "virtual_time.h"
 #include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_drawing.h"
 #include "platform/failure.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_text_files.h"
@@ -34,7 +35,7 @@ namespace vqd {
 namespace {
 
 using win32::narrow;
-using win32ui::twips_to_px;
+using win32::twips_to_px;
 
 std::string text_of(HWND window) {
     wchar_t buffer[512] = {};
@@ -159,7 +160,7 @@ protected:
     Scheduler scheduler{clock};
     fake::Platform platform;
     std::unique_ptr<MainWindow> main;
-    std::unique_ptr<win32ui::SchedulerDriver> driver;
+    std::unique_ptr<view::Driver> driver;
     win32ui::FontCache fonts;
     std::unique_ptr<win32ui::WindowView> view;
     bool closed = false;
@@ -180,7 +181,7 @@ protected:
                                         *files, services.topmost, services.errors, services.conventions}
                              : services);
         main->start();
-        driver = std::make_unique<win32ui::SchedulerDriver>(scheduler);
+        driver = std::make_unique<view::Driver>(scheduler, win32ui::later);
         view = std::make_unique<win32ui::WindowView>(*main, nullptr, *driver, fonts);
         view->on_closed = [this] { closed = true; };
         view->show();
@@ -646,7 +647,7 @@ TEST_F(RenderTest, ABatchFileThatCannotBeWrittenShowsInTheOpenSettingsWindow) {
 TEST_F(RenderTest, ACanvasShowsItsDrawingAndRepaintsWhenItChanges) {
     using test::CanvasWindow;
     CanvasWindow chart(scheduler);
-    win32ui::SchedulerDriver chart_driver(scheduler);
+    view::Driver chart_driver(scheduler, win32ui::later);
     win32ui::WindowView v(chart, nullptr, chart_driver, fonts);
     v.show();
     test::pump_for(100);
@@ -726,8 +727,8 @@ TEST_F(RenderTest, FontsAreTheTablesOrTheNearestInstalledFamily) {
         EXPECT_EQ(lf.lfHeight, -static_cast<LONG>(std::lround(k.points * view->dpi() / 72.0))) << k.control;
         EXPECT_EQ(lf.lfWeight, k.weight) << k.control;
         const auto& table_font = (*main)[k.control].font() ? *(*main)[k.control].font() : kDefaultControlFont;
-        const auto candidates = win32ui::FontCache::candidates(table_font.family);
-        EXPECT_NE(std::find(candidates.begin(), candidates.end(), std::wstring(lf.lfFaceName)), candidates.end())
+        const auto candidates = font_candidates(table_font.family);
+        EXPECT_NE(std::find(candidates.begin(), candidates.end(), narrow(lf.lfFaceName)), candidates.end())
             << k.control << ": " << narrow(lf.lfFaceName);
 
         // Real glyphs: a narrow and a wide letter differ in width.
@@ -753,8 +754,8 @@ TEST_F(RenderTest, AMoveByTheUserIsStoredWhenTheWindowCloses) {
     GetWindowRect(view->hwnd(), &r);
     SetWindowPos(view->hwnd(), nullptr, r.left + 60, r.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const UINT dpi = view->dpi();
-    EXPECT_FLOAT_EQ(main->left(), win32ui::px_to_twips(r.left + 60, dpi));
-    EXPECT_FLOAT_EQ(main->top(), win32ui::px_to_twips(r.top + 30, dpi));
+    EXPECT_FLOAT_EQ(main->left(), win32::px_to_twips(r.left + 60, dpi));
+    EXPECT_FLOAT_EQ(main->top(), win32::px_to_twips(r.top + 30, dpi));
 
     HWND window = view->hwnd();
     PostMessageW(window, WM_CLOSE, 0, 0);
@@ -927,7 +928,7 @@ TEST(TopmostOnTheDesktop, TheAlwaysOnTopTickLiftsTheMainWindowAboveTheForeground
     MainWindow main(scheduler, Services{platform.store, platform.executable, platform.runner, platform.processes,
                                         platform.files, topmost, platform.errors, kWindowsFiles});
     main.start();
-    win32ui::SchedulerDriver driver(scheduler);
+    view::Driver driver(scheduler, win32ui::later);
     win32ui::FontCache fonts;
     win32ui::WindowView view(main, nullptr, driver, fonts);
     view.show();
@@ -957,7 +958,7 @@ TEST(TopmostOnTheDesktop, TheAlwaysOnTopTickNeverCoversTheOpenSettingsWindow) {
                                         platform.files, topmost, platform.errors, kWindowsFiles});
     main.start();
     ASSERT_TRUE(main["AlwaysOnTopTimer"].enabled());
-    win32ui::SchedulerDriver driver(scheduler);
+    view::Driver driver(scheduler, win32ui::later);
     win32ui::FontCache fonts;
     win32ui::WindowView view(main, nullptr, driver, fonts);
     view.show();

@@ -4,7 +4,8 @@
 // the process watcher sees the client while it answers slowly. Only the
 // registry section (a name of its own) and the error log are not the
 // program's own.
-#include "frontend/win32/scheduler_driver.h"
+#include "frontend/win32/later.h"
+#include "view/driver.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_text.h"
 #include "support.h"
@@ -61,7 +62,7 @@ protected:
     Scheduler scheduler{platform.clock};
     MainWindow main{scheduler, Services{platform.store, executable, runner, platform.processes, platform.files,
                                         platform.topmost, errors, kWindowsFiles}};
-    win32ui::SchedulerDriver driver{scheduler};
+    view::Driver driver{scheduler, win32ui::later};
 
     RealPollTest() {
         test::copy_file(test::test_client_path(), node / "vqd-poll-cli.exe");

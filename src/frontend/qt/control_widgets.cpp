@@ -102,35 +102,4 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     paint_drawing(painter, drawing_, ppt_, font());
 }
 
-QString wrap_caption(const QString& text, const QFontMetrics& metrics, int width, int height) {
-    if (width <= 0 || height < 2 * metrics.lineSpacing() || metrics.horizontalAdvance(text) <= width) return text;
-    const QStringList words = text.split(QLatin1Char(' '));
-    QStringList lines;
-    QString line;
-    for (const QString& word : words) {
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
-            lines << line;
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    lines << line;
-    return lines.join(QLatin1Char('\n'));
-}
-
-QFont fitting_font(const QFont& designed, const QString& text, int width, int height, QString& wrapped) {
-    QFont font = designed;
-    const double smallest = designed.pointSizeF() * kSmallestFit;
-    for (;;) {
-        const QFontMetrics metrics(font);
-        wrapped = wrap_caption(text, metrics, width, height);
-        const QRect need = metrics.boundingRect(QRect(0, 0, width, 100000), 0, wrapped);
-        const bool fits = need.width() <= width && need.height() <= height;
-        if (fits || font.pointSizeF() - 0.25 < smallest) return font;
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    }
-}
-
 }  // namespace vqd::qt

@@ -1,31 +1,21 @@
 #include "frontend/qt/fonts.h"
 
 #include <QFontDatabase>
-#include <QHash>
+#include <QStringList>
+
+#include <string>
+#include <vector>
 
 namespace vqd::qt {
 
-QStringList family_candidates(std::string_view designed) {
-    QStringList list;
-    for (std::string_view family : font_candidates(designed))
-        list.append(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
-    return list;
-}
-
 QString nearest_family(std::string_view designed) {
-    static QHash<QString, QString> cache;
-    const QString key = QString::fromUtf8(designed.data(), static_cast<qsizetype>(designed.size()));
-    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-    const QStringList installed = QFontDatabase::families();
-    QString found;
-    for (const QString& candidate : family_candidates(designed)) {
-        if (installed.contains(candidate, Qt::CaseInsensitive)) {
-            found = candidate;
-            break;
-        }
-    }
-    cache.insert(key, found);
-    return found;
+    static const InstalledFamilies installed = [] {
+        std::vector<std::string> families;
+        for (const QString& family : QFontDatabase::families()) families.push_back(family.toStdString());
+        return InstalledFamilies(families);
+    }();
+    const std::string_view found = installed.nearest(designed);
+    return QString::fromUtf8(found.data(), static_cast<qsizetype>(found.size()));
 }
 
 QFont control_font(const std::optional<Font>& designed) {

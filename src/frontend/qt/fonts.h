@@ -1,5 +1,5 @@
 // Fonts for the window models on whatever families the machine has: the
-// first installed of the candidates model/fonts.h gives for a designed family.
+// nearest installed family as model/fonts.h picks it, as a Qt font.
 #pragma once
 
 #include "model/control.h"
@@ -7,15 +7,12 @@
 
 #include <QFont>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <string_view>
 
 namespace vqd::qt {
 
-// font_candidates as Qt strings.
-QStringList family_candidates(std::string_view designed);
 // The first candidate that is installed, or an empty string when none is.
 QString nearest_family(std::string_view designed);
 // The font a control is drawn with: nearest family, size and weight as designed.

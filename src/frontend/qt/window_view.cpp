@@ -3,6 +3,7 @@
 #include "frontend/qt/control_widgets.h"
 #include "frontend/qt/fonts.h"
 #include "frontend/qt/qt_topmost.h"
+#include "view/caption_fit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,7 +48,7 @@ QColor to_qcolor(Colour c) {
     return QColor(c.red(), c.green(), c.blue());
 }
 
-void later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, qApp, std::move(fn)); }
+void later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, Qt::PreciseTimer, qApp, std::move(fn)); }
 
 // --- The top-level widget: what the window system says goes to the core ---
 
@@ -113,7 +114,6 @@ WindowView::WindowView(Window& model, WindowView* owner)
     strip_->setMargin(view::to_px(view::kStripPadTwips, pixels_per_twip()));
     strip_->setAutoFillBackground(true);
     strip_->hide();
-    if (owner) set_status_hint(owner->strip_->toolTip());
     widgets_.assign(model.controls().size(), nullptr);
     start();
 }
@@ -130,8 +130,6 @@ QWidget* WindowView::widget(std::string_view name) const {
     const int index = c ? index_of(c) : -1;
     return index < 0 ? nullptr : widgets_[static_cast<std::size_t>(index)];
 }
-
-void WindowView::set_status_hint(const QString& hint) { strip_->setToolTip(hint); }
 
 void WindowView::create_control(std::size_t index, const Control& control) {
     QWidget* w = nullptr;
@@ -226,9 +224,18 @@ void WindowView::fit_caption(std::size_t index) {
         // Captions wrap beside the box, as a tall narrow tick box is laid out for.
         room = w->width() - w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) -
                w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
-    QString lines;
-    w->setFont(fitting_font(control_font(c.font()), qs(c.caption()), room, w->height(), lines));
-    static_cast<QAbstractButton*>(w)->setText(lines);
+    QFont font = control_font(c.font());
+    const auto metrics_at = [&font](double points) {
+        font.setPointSizeF(points);
+        return QFontMetrics(font);
+    };
+    const view::CaptionMetrics metrics{
+        [&](const std::string& line, double points) { return metrics_at(points).horizontalAdvance(qs(line)); },
+        [&](double points) { return metrics_at(points).lineSpacing(); }};
+    const view::FittedCaption fitted = view::fit_caption(c.caption(), room, w->height(), font.pointSizeF(), metrics);
+    font.setPointSizeF(fitted.points);
+    w->setFont(font);
+    static_cast<QAbstractButton*>(w)->setText(qs(fitted.lines));
 }
 
 void WindowView::set_text(std::size_t index, const std::string& text) {
@@ -254,46 +261,40 @@ void WindowView::set_text(std::size_t index, const std::string& text) {
     }
 }
 
-void WindowView::set_state(std::size_t index, view::ControlState state) {
+void WindowView::set_state(std::size_t index, const view::ControlState& state) {
     QWidget* w = widgets_[index];
     w->setEnabled(state.enabled);
     if (auto* line = qobject_cast<QLineEdit*>(w)) line->setReadOnly(state.read_only);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) edit->setReadOnly(state.read_only);
+    if (auto* box = dynamic_cast<ModelCheckBox*>(w))
+        box->show_state(state.tick == 1 ? Qt::Checked : state.tick == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     w->setVisible(state.visible);
-}
-
-void WindowView::set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) {
-    QWidget* w = widgets_[index];
     QPalette p = canvas_->palette();
     switch (control(index).kind()) {
     case ControlKind::Label:
     case ControlKind::TickBox:
-        w->setAutoFillBackground(back.has_value());
-        if (back) set_role(p, QPalette::Window, to_qcolor(*back), true);
-        if (fore) set_role(p, QPalette::WindowText, to_qcolor(*fore), false);
+        w->setAutoFillBackground(state.back.has_value());
+        if (state.back) set_role(p, QPalette::Window, to_qcolor(*state.back), true);
+        if (state.fore) set_role(p, QPalette::WindowText, to_qcolor(*state.fore), false);
         break;
     case ControlKind::Button:
-        if (back) set_role(p, QPalette::Button, to_qcolor(*back), true);
-        if (fore) set_role(p, QPalette::ButtonText, to_qcolor(*fore), false);
+        if (state.back) set_role(p, QPalette::Button, to_qcolor(*state.back), true);
+        if (state.fore) set_role(p, QPalette::ButtonText, to_qcolor(*state.fore), false);
         break;
     case ControlKind::TextBox:
         // A disabled box keeps its colour too (the inactive action boxes are #E0E0E0).
-        if (back) set_role(p, QPalette::Base, to_qcolor(*back), true);
-        if (fore) set_role(p, QPalette::Text, to_qcolor(*fore), false);
+        if (state.back) set_role(p, QPalette::Base, to_qcolor(*state.back), true);
+        if (state.fore) set_role(p, QPalette::Text, to_qcolor(*state.fore), false);
         break;
     case ControlKind::Line:
-        if (fore) set_role(p, QPalette::WindowText, to_qcolor(*fore), true);
+        if (state.fore) set_role(p, QPalette::WindowText, to_qcolor(*state.fore), true);
         break;
     case ControlKind::Canvas:
     case ControlKind::Timer:
         break;
     }
-    w->setPalette(p);
-}
-
-void WindowView::set_tick(std::size_t index, int value) {
-    if (auto* box = dynamic_cast<ModelCheckBox*>(widgets_[index]))
-        box->show_state(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    // A palette set anew is a new identity to the style's caches: only when it changed.
+    if (p != w->palette()) w->setPalette(p);
 }
 
 void WindowView::set_drawing(std::size_t index, const Drawing& drawing) {
@@ -333,7 +334,8 @@ std::pair<int, int> WindowView::strip_text_height(const std::string& text, int w
     return {r.height(), metrics.lineSpacing()};
 }
 
-void WindowView::set_strip(const std::string& text, StripColours colours, const PixelRect& box) {
+void WindowView::set_strip(const std::string& text, const std::string& tip, StripColours colours,
+                           const PixelRect& box) {
     canvas_->setGeometry(0, 0, box.width, box.y);
     if (text.empty()) {
         strip_->hide();
@@ -344,6 +346,7 @@ void WindowView::set_strip(const std::string& text, StripColours colours, const 
     set_role(p, QPalette::WindowText, to_qcolor(colours.fore), true);
     strip_->setPalette(p);
     strip_->setText(qs(text));
+    strip_->setToolTip(qs(tip));
     strip_->setGeometry(qrect(box));
     strip_->show();
 }
@@ -371,6 +374,8 @@ void WindowView::set_showing(view::Showing showing) {
         break;
     }
 }
+
+std::unique_ptr<view::WindowCore> make_view(Window& model) { return std::make_unique<WindowView>(model); }
 
 std::unique_ptr<view::WindowCore> WindowView::open_child(Window& child) {
     return std::make_unique<WindowView>(child, this);

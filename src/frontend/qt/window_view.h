@@ -30,8 +30,11 @@ inline double pixels_per_twip(double logical_dpi) { return logical_dpi / 1440.0;
 QRect to_pixels(const Rect& twips, ControlKind kind, double ppt);
 // A model colour as Qt draws it; the system window colour is the palette's Base.
 QColor to_qcolor(Colour colour);
-// Qt's one-shot timer on the application's event loop (view/retirer.h).
+// Qt's precise one-shot timer on the application's event loop (view/retirer.h).
 void later(int ms, std::function<void()> fn);
+
+// A top-level window's view, as view::ViewHost makes them.
+std::unique_ptr<view::WindowCore> make_view(Window& model);
 
 class WindowView final : public view::WindowCore {
 public:
@@ -48,8 +51,6 @@ public:
     QLabel* status_strip() const { return strip_; }
     // The view of the modal child window while it is open.
     WindowView* modal_child() const { return static_cast<WindowView*>(modal_child_core()); }
-    // Shown as the status strip's tooltip, e.g. where the error log is kept.
-    void set_status_hint(const QString& hint);
 
 private:
     class Form;
@@ -57,9 +58,7 @@ private:
     void create_control(std::size_t index, const Control& control) override;
     void set_box(std::size_t index, const PixelRect& box) override;
     void set_text(std::size_t index, const std::string& text) override;
-    void set_state(std::size_t index, view::ControlState state) override;
-    void set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) override;
-    void set_tick(std::size_t index, int value) override;
+    void set_state(std::size_t index, const view::ControlState& state) override;
     void set_drawing(std::size_t index, const Drawing& drawing) override;
     void set_accessible_name(std::size_t index, const std::string& name) override;
     void focus(std::size_t index) override;
@@ -67,7 +66,8 @@ private:
     view::Margins frame() const override;
     std::vector<PixelRect> screens() const override;
     std::pair<int, int> strip_text_height(const std::string& text, int width) override;
-    void set_strip(const std::string& text, StripColours colours, const PixelRect& box) override;
+    void set_strip(const std::string& text, const std::string& tip, StripColours colours,
+                   const PixelRect& box) override;
     void resize_window(int outer_width, int outer_height, int client_width, int client_height) override;
     void move_window(PixelPoint outer) override;
     void set_showing(view::Showing showing) override;

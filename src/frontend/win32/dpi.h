@@ -7,8 +7,6 @@
 // monitor has the system DPI.
 #pragma once
 
-#include "platform/win32/win32_drawing.h"
-
 #include <windows.h>
 
 namespace vqd::win32ui {
@@ -17,10 +15,6 @@ void declare_per_monitor_dpi_awareness();
 
 UINT dpi_of_window(HWND window);
 UINT dpi_at_point(POINT screen_point);
-
-// Twips and pixels as the GDI painter converts them.
-using win32::px_to_twips;
-using win32::twips_to_px;
 
 // The non-client frame around a client area, in pixels at `dpi`.
 RECT frame_for(DWORD style, DWORD ex_style, UINT dpi);

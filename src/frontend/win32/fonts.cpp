@@ -9,36 +9,31 @@ namespace vqd::win32ui {
 namespace {
 
 int CALLBACK collect_family(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM out) {
-    reinterpret_cast<std::set<std::wstring>*>(out)->insert(font->lfFaceName);
+    reinterpret_cast<std::vector<std::string>*>(out)->push_back(win32::narrow(font->lfFaceName));
     return 1;
 }
 
-}  // namespace
-
-FontCache::FontCache() {
-    std::set<std::wstring> families;
+std::vector<std::string> installed_families() {
+    std::vector<std::string> families;
     HDC screen = GetDC(nullptr);
     LOGFONTW all{};
     all.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExW(screen, &all, collect_family, reinterpret_cast<LPARAM>(&families), 0);
     ReleaseDC(nullptr, screen);
-    installed_.insert(families.begin(), families.end());
+    return families;
 }
+
+}  // namespace
+
+FontCache::FontCache() : installed_(installed_families()) {}
 
 FontCache::~FontCache() {
     for (auto& [key, font] : fonts_) DeleteObject(font);
 }
 
-std::vector<std::wstring> FontCache::candidates(std::string_view family) {
-    std::vector<std::wstring> list;
-    for (std::string_view candidate : font_candidates(family)) list.push_back(win32::widen(candidate));
-    return list;
-}
-
 std::wstring FontCache::resolve(std::string_view family) const {
-    for (const auto& candidate : candidates(family))
-        if (installed_.count(candidate)) return candidate;
-    return win32::widen(family);  // let the font mapper choose
+    const std::string_view found = installed_.nearest(family);
+    return win32::widen(found.empty() ? family : found);  // none: the font mapper chooses
 }
 
 HFONT FontCache::get(const Font& font, UINT dpi) {

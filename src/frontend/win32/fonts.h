@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,16 +25,9 @@ public:
     HFONT get(const Font& font, UINT dpi);
     // The installed family drawn for `family`.
     std::wstring resolve(std::string_view family) const;
-    // font_candidates as the system's strings.
-    static std::vector<std::wstring> candidates(std::string_view family);
 
 private:
-    struct NoCase {
-        bool operator()(const std::wstring& a, const std::wstring& b) const {
-            return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
-        }
-    };
-    std::set<std::wstring, NoCase> installed_;
+    InstalledFamilies installed_;
     std::map<std::tuple<std::wstring, int, int>, HFONT> fonts_;  // face, pixel height, weight
 };
 

@@ -1,7 +1,7 @@
 #include "frontend/win32/window_view.h"
 
 #include "frontend/win32/dpi.h"
-#include "frontend/win32/view_host.h"
+#include "frontend/win32/later.h"
 #include "platform/win32/win32_drawing.h"
 #include "platform/win32/win32_text.h"
 
@@ -48,13 +48,9 @@ std::string with_lf(const std::wstring& text) {
     return narrow(out);
 }
 
-WPARAM check_state(int value) {
-    return value == 1 ? BST_CHECKED : value == 2 ? BST_INDETERMINATE : BST_UNCHECKED;
-}
-
 UINT dpi_where(const Window& model) {
     const UINT guess = dpi_at_point({0, 0});
-    return dpi_at_point({twips_to_px(model.left(), guess), twips_to_px(model.top(), guess)});
+    return dpi_at_point({win32::twips_to_px(model.left(), guess), win32::twips_to_px(model.top(), guess)});
 }
 
 // A multi-line EDIT asks the dialog manager for every key, Tab among them, so
@@ -119,17 +115,17 @@ int run_message_loop() {
 
 // --- Creation ---
 
-WindowView::WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontCache& fonts)
+WindowView::WindowView(Window& model, HWND owner, view::Driver& driver, FontCache& fonts)
     : WindowView(model, owner, driver, fonts, dpi_where(model)) {}
 
-WindowView::WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontCache& fonts, UINT dpi)
+WindowView::WindowView(Window& model, HWND owner, view::Driver& driver, FontCache& fonts, UINT dpi)
     : view::WindowCore(model, dpi / 1440.0, later), owner_(owner), driver_(driver), fonts_(fonts), dpi_(dpi) {
     register_form_class();
     // Made where the model places it, so the window system gives it the
     // density of that monitor; the core puts it on a screen.
     hwnd_ = CreateWindowExW(0, kFormClassName, L"", owner ? kModalStyle : kMainStyle,
-                            twips_to_px(model.left(), dpi), twips_to_px(model.top(), dpi),
-                            twips_to_px(model.width(), dpi), twips_to_px(model.height(), dpi), owner, nullptr,
+                            win32::twips_to_px(model.left(), dpi), win32::twips_to_px(model.top(), dpi),
+                            win32::twips_to_px(model.width(), dpi), win32::twips_to_px(model.height(), dpi), owner, nullptr,
                             GetModuleHandleW(nullptr), this);
     model.set_handle(reinterpret_cast<std::uintptr_t>(hwnd_));
 
@@ -139,6 +135,8 @@ WindowView::WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontC
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
+    // Lines break at '\n' and wrap only with a width set: the strip's tip has several.
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, win32::twips_to_px(7200, dpi));
     status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL | SS_NOTIFY, 0, 0,
                               0, 0, hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
     add_tooltip(status_, L" ");
@@ -265,9 +263,11 @@ void WindowView::set_text(std::size_t index, const std::string& text) {
     applying_ = false;
 }
 
-void WindowView::set_state(std::size_t index, view::ControlState state) {
+void WindowView::set_state(std::size_t index, const view::ControlState& state) {
     Item& item = items_[index];
     item.visible = state.visible;
+    item.back = state.back;
+    item.fore = state.fore;
     HWND h = item.hwnd;
     if (!h) {  // a line, which the form paints
         InvalidateRect(hwnd_, nullptr, TRUE);
@@ -280,18 +280,10 @@ void WindowView::set_state(std::size_t index, view::ControlState state) {
     }
     EnableWindow(h, state.enabled);
     if (control(index).kind() == ControlKind::TextBox) SendMessageW(h, EM_SETREADONLY, state.read_only, 0);
+    if (control(index).kind() == ControlKind::TickBox)
+        SendMessageW(h, BM_SETCHECK, state.tick == 1 ? BST_CHECKED : state.tick == 2 ? BST_INDETERMINATE : BST_UNCHECKED, 0);
     ShowWindow(h, state.visible ? SW_SHOWNA : SW_HIDE);
-}
-
-void WindowView::set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) {
-    Item& item = items_[index];
-    item.back = back;
-    item.fore = fore;
-    InvalidateRect(item.hwnd ? item.hwnd : hwnd_, nullptr, TRUE);
-}
-
-void WindowView::set_tick(std::size_t index, int value) {
-    SendMessageW(items_[index].hwnd, BM_SETCHECK, check_state(value), 0);
+    InvalidateRect(h, nullptr, TRUE);  // its colours
 }
 
 void WindowView::set_drawing(std::size_t index, const Drawing& drawing) {
@@ -356,10 +348,10 @@ std::pair<int, int> WindowView::strip_text_height(const std::string& text, int w
     return {static_cast<int>(r.bottom), static_cast<int>(metrics.tmHeight)};
 }
 
-void WindowView::set_strip(const std::string& text, StripColours colours, const PixelRect& box) {
-    std::wstring wide = widen(text);
-    SetWindowTextW(status_, wide.c_str());
-    // The tooltip carries the whole text of a report longer than the strip.
+void WindowView::set_strip(const std::string& text, const std::string& tip, StripColours colours,
+                           const PixelRect& box) {
+    SetWindowTextW(status_, widen(text).c_str());
+    std::wstring wide = widen(tip);
     TOOLINFOW info{};
     info.cbSize = TTTOOLINFOW_V2_SIZE;
     info.hwnd = hwnd_;

@@ -26,7 +26,7 @@
 #pragma once
 
 #include "frontend/win32/fonts.h"
-#include "frontend/win32/scheduler_driver.h"
+#include "view/driver.h"
 #include "view/window_core.h"
 
 #include <windows.h>
@@ -44,7 +44,7 @@ inline constexpr wchar_t kFormClassName[] = L"VQD_FORM";
 class WindowView final : public view::WindowCore {
 public:
     // `owner`: the window that owns this one (modal children), else nullptr.
-    WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontCache& fonts);
+    WindowView(Window& model, HWND owner, view::Driver& driver, FontCache& fonts);
     ~WindowView() override;
 
     HWND hwnd() const { return hwnd_; }
@@ -69,14 +69,12 @@ private:
         Drawing drawing;      // canvases
     };
 
-    WindowView(Window& model, HWND owner, SchedulerDriver& driver, FontCache& fonts, UINT dpi);
+    WindowView(Window& model, HWND owner, view::Driver& driver, FontCache& fonts, UINT dpi);
 
     void create_control(std::size_t index, const Control& control) override;
     void set_box(std::size_t index, const PixelRect& box) override;
     void set_text(std::size_t index, const std::string& text) override;
-    void set_state(std::size_t index, view::ControlState state) override;
-    void set_colours(std::size_t index, std::optional<Colour> back, std::optional<Colour> fore) override;
-    void set_tick(std::size_t index, int value) override;
+    void set_state(std::size_t index, const view::ControlState& state) override;
     void set_drawing(std::size_t index, const Drawing& drawing) override;
     void set_accessible_name(std::size_t index, const std::string& name) override;
     void focus(std::size_t index) override;
@@ -84,7 +82,8 @@ private:
     view::Margins frame() const override;
     std::vector<PixelRect> screens() const override;
     std::pair<int, int> strip_text_height(const std::string& text, int width) override;
-    void set_strip(const std::string& text, StripColours colours, const PixelRect& box) override;
+    void set_strip(const std::string& text, const std::string& tip, StripColours colours,
+                   const PixelRect& box) override;
     void resize_window(int outer_width, int outer_height, int client_width, int client_height) override;
     void move_window(PixelPoint outer) override;
     void set_showing(view::Showing showing) override;
@@ -105,7 +104,7 @@ private:
     void paint_strip_band(HDC dc);
 
     HWND owner_;
-    SchedulerDriver& driver_;
+    view::Driver& driver_;
     FontCache& fonts_;
     UINT dpi_;
     HWND hwnd_ = nullptr;

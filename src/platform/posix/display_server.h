@@ -1,5 +1,5 @@
-// Which Qt platform the program asks for, decided from the environment before
-// the application object exists.
+// Which display server the program runs on, decided from the environment
+// before the toolkit starts (Qt reads its platform from QT_QPA_PLATFORM).
 //
 // A Wayland session does not let a client place its own windows or keep them
 // above the others, and the main window's stored position and its Always On
@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace vqd::qt {
+namespace vqd {
 
 struct DisplayEnvironment {
     std::optional<std::string> qt_qpa_platform;  // QT_QPA_PLATFORM
@@ -42,4 +42,4 @@ inline std::string placement_unavailable_message() {
            "and QT_QPA_PLATFORM unset) to have them.";
 }
 
-}  // namespace vqd::qt
+}  // namespace vqd

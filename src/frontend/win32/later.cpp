@@ -1,7 +1,4 @@
-#include "frontend/win32/view_host.h"
-
-#include "frontend/win32/scheduler_driver.h"
-#include "frontend/win32/window_view.h"
+#include "frontend/win32/later.h"
 
 #include <windows.h>
 
@@ -75,12 +72,5 @@ void later(int ms, std::function<void()> fn) {
                                 : SetTimer(window, id, static_cast<UINT>(ms), nullptr) != 0;
     if (!queued) pending.functions.erase(id);
 }
-
-ViewHost::ViewHost(SchedulerDriver& driver, FontCache& fonts)
-    : host_(driver.scheduler(), later, [&driver, &fonts](Window& model) {
-          return std::make_unique<WindowView>(model, nullptr, driver, fonts);
-      }) {}
-
-WindowView* ViewHost::view_of(const Window& model) const { return static_cast<WindowView*>(host_.view_of(model)); }
 
 }  // namespace vqd::win32ui

@@ -1,0 +1,26 @@
+// Real time for the scheduler in the Linux program: the monotonic clock, and a
+// wait that runs a nested Qt event loop, so the windows keep painting (the
+// clock beside it, posix_clock.h, sleeps: for programs with no windows).
+//
+// User input (clicks, keys, close requests) is taken inside the wait as
+// anywhere else: the widgets hand it to the window model, whose scheduler
+// only queues it while a handler runs, so the waiting handler stays the only
+// handler that runs. The driver (view/driver.h) rings through qt::later.
+#pragma once
+
+#include "model/scheduler.h"
+
+#include <chrono>
+
+namespace vqd {
+
+class EventLoopClock final : public Clock {
+public:
+    std::int64_t now_ms() const override;
+    void wait_ms(int ms) override;
+
+private:
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace vqd
