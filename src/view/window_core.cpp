@@ -37,7 +37,8 @@ int WindowCore::index_of(const Control* control) const {
 
 // --- Building ---
 
-void WindowCore::start() {
+void WindowCore::start(NativeWindow& native) {
+    native_ = &native;
     const auto& controls = model_.controls();
     for (const auto& c : controls) entries_.push_back(Entry{c.get(), {}});
     names_.assign(entries_.size(), std::string());
@@ -50,12 +51,12 @@ void WindowCore::start() {
         if (entries_[i].control->tab_index() < 0) order.push_back(i);
     for (std::size_t i : order) {
         if (entries_[i].control->kind() == ControlKind::Timer) continue;
-        create_control(i, *entries_[i].control);
+        native_->create_control(i, *entries_[i].control);
         for (Prop p : {Prop::Geometry, Prop::Text, Prop::Enabled, Prop::Drawing})
             sync(i, p);
     }
     give_names();
-    set_caption(model_.caption());
+    native_->set_caption(model_.caption());
     started_ = true;
     place();
     observer_ = model_.observe([this](const Change& change) { on_change(change); });
@@ -73,7 +74,7 @@ void WindowCore::on_change(const Change& change) {
     }
     switch (change.prop) {
     case Prop::WindowCaption:
-        set_caption(model_.caption());
+        native_->set_caption(model_.caption());
         break;
     case Prop::WindowGeometry:
         place();
@@ -85,7 +86,7 @@ void WindowCore::on_change(const Change& change) {
         model_closed();
         break;
     case Prop::WindowShown:
-        set_showing(model_.hidden() ? Showing::Hidden : Showing::Front);
+        native_->set_showing(model_.hidden() ? Showing::Hidden : Showing::Front);
         break;
     case Prop::Status:
         show_status();
@@ -115,14 +116,14 @@ void WindowCore::sync(std::size_t index, Prop prop) {
                                  c.kind() == ControlKind::TickBox ? c.value() : 0, c.back_colour(), c.fore_colour()};
         if (entries_[index].state == state) break;
         entries_[index].state = state;
-        set_state(index, state);
+        native_->set_state(index, state);
         break;
     }
     case Prop::Drawing:
-        if (c.kind() == ControlKind::Canvas) set_drawing(index, c.drawing());
+        if (c.kind() == ControlKind::Canvas) native_->set_drawing(index, c.drawing());
         break;
     case Prop::Geometry:
-        set_box(index, control_box(c.rect(), c.kind(), ppt_));
+        native_->set_box(index, control_box(c.rect(), c.kind(), ppt_));
         break;
     default:
         break;
@@ -134,12 +135,12 @@ void WindowCore::sync_text(std::size_t index) {
     const Control& c = *entry.control;
     if (c.kind() == ControlKind::Line) return;
     if (c.kind() != ControlKind::TextBox) {
-        set_text(index, c.caption());
+        native_->set_text(index, c.caption());
         return;
     }
     // Typing the model has not caught up with stays as it is.
     if (!entry.typed.echoed(c.text())) return;
-    set_text(index, c.multiline() ? c.text() : one_line(c.text()));
+    native_->set_text(index, c.multiline() ? c.text() : one_line(c.text()));
 }
 
 void WindowCore::give_names() {
@@ -149,7 +150,7 @@ void WindowCore::give_names() {
         std::string name = accessible_name(model_, c);
         if (name == names_[i]) continue;
         names_[i] = name;
-        set_accessible_name(i, name);
+        native_->set_accessible_name(i, name);
     }
 }
 
@@ -162,10 +163,10 @@ void WindowCore::place() {
     // shown position is brought onto a screen.
     const PixelRect asked{to_px(model_.left(), ppt_), to_px(model_.top(), ppt_), to_px(model_.width(), ppt_),
                           to_px(model_.height(), ppt_) + strip_height_};
-    const std::vector<PixelRect> areas = screens();
+    const std::vector<PixelRect> areas = native_->screens();
     const PixelRect shown = place_on_screens(asked, areas);
     placing_ = true;
-    move_window(PixelPoint{shown.x, shown.y});
+    native_->move_window(PixelPoint{shown.x, shown.y});
     placing_ = false;
     placed_at_ = PixelPoint{shown.x, shown.y};
     // A window manager may move a window it is placing and put it back; the
@@ -175,7 +176,7 @@ void WindowCore::place() {
 
 void WindowCore::show_status() {
     if (!started_ || closed_) return;
-    margins_ = frame();
+    margins_ = native_->frame();
     const int width = to_px(model_.width(), ppt_), height = to_px(model_.height(), ppt_);
     const int client_width = std::max(1, width - margins_.left - margins_.right);
     const int client_height = std::max(1, height - margins_.top - margins_.bottom);
@@ -183,14 +184,14 @@ void WindowCore::show_status() {
     strip_height_ = 0;
     if (!status.empty()) {
         const int pad = std::min(to_px(kStripPadTwips, ppt_), std::max(1, client_width / 4));
-        const auto [text_height, line] = strip_text_height(status, std::max(1, client_width - 2 * pad));
+        const auto [text_height, line] = native_->strip_text_height(status, std::max(1, client_width - 2 * pad));
         strip_height_ = std::clamp(text_height, line, kStripMostLines * line) + 2 * pad;
     }
     const std::string tip = status.empty() || hint_.empty() ? status : status + "\n\n" + hint_;
-    set_strip(status, tip, strip_colours(shown_status_is_note(model_)),
+    native_->set_strip(status, tip, strip_colours(shown_status_is_note(model_)),
               PixelRect{0, client_height, client_width, strip_height_});
     placing_ = true;
-    resize_window(width, height + strip_height_, client_width, client_height + strip_height_);
+    native_->resize_window(width, height + strip_height_, client_width, client_height + strip_height_);
     placing_ = false;
 }
 
@@ -209,26 +210,26 @@ void WindowCore::show() {
     if (closed_) return;
     // The window manager's placement starts now.
     model_.shown_at(placed_at_, ppt_);
-    set_showing(Showing::Shown);
-    if (const Control* first = model_.first_focus()) focus(static_cast<std::size_t>(index_of(first)));
+    native_->set_showing(Showing::Shown);
+    if (const Control* first = model_.first_focus()) native_->focus(static_cast<std::size_t>(index_of(first)));
 }
 
 void WindowCore::open_modal_child() {
     Window* child = model_.modal_child();
     if (!child) return;
     if (child_) retired_.retire(std::move(child_));
-    child_ = open_child(*child);
+    child_ = native_->open_child(*child);
     child_->owner_ = this;
     child_->on_closed = [this] { child_closed(); };
     child_->set_status_hint(hint_);
-    set_takes_input(false);
+    native_->set_takes_input(false);
     child_->show();
 }
 
 void WindowCore::child_closed() {
     // The owner takes input again before its owned window goes, so the system
     // hands the activation back to it rather than to some other program.
-    set_takes_input(true);
+    native_->set_takes_input(true);
     // The child's core is on the call stack (its own close).
     retired_.retire(std::move(child_));
 }
@@ -238,7 +239,7 @@ void WindowCore::model_closed() {
     model_.unobserve(observer_);
     model_.set_handle(0);
     if (on_closed) on_closed();
-    window_gone();
+    native_->window_gone();
 }
 
 // --- Input ---
@@ -289,7 +290,7 @@ bool WindowCore::context_click(PixelPoint client, PixelPoint screen) {
 }
 
 void WindowCore::frame_changed() {
-    if (closed_ || !started_ || frame() == margins_) return;
+    if (closed_ || !started_ || native_->frame() == margins_) return;
     show_status();
 }
 

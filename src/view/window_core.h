@@ -1,8 +1,8 @@
 // What every front end does with a window model, written once: from the
 // model's change stream to what must be drawn, and from the user's input back
-// to the model. A front end derives from WindowCore and implements the
-// native calls below (create a control, set its text, its colours...); it
-// decides nothing itself. The rules held here:
+// to the model. A front end's view derives from WindowCore and hands it a
+// NativeWindow, which carries out the calls (create a control, set its text,
+// its state...) in the toolkit; it decides nothing itself. The rules held here:
 //
 //  - Which property of which control changes on screen, and when the names
 //    screen readers announce are to be given again (a caption or a box's
@@ -73,60 +73,14 @@ struct ControlState {
     bool operator==(const ControlState&) const = default;
 };
 
-class WindowCore {
+class WindowCore;
+
+// The native window, implemented by each front end: the toolkit's side of
+// every call the core makes.
+class NativeWindow {
 public:
-    virtual ~WindowCore();
-    WindowCore(const WindowCore&) = delete;
-    WindowCore& operator=(const WindowCore&) = delete;
+    virtual ~NativeWindow() = default;
 
-    Window& model() const { return model_; }
-    double pixels_per_twip() const { return ppt_; }
-    bool closed() const { return closed_; }
-    // The core of the modal child window while it is open.
-    WindowCore* modal_child_core() const { return child_.get(); }
-    // The inventory place of a control, or -1.
-    int index_of(const Control* control) const;
-
-    // Shows the window at its placement and gives the focus to the first
-    // control of the Tab order.
-    void show();
-    void bring_to_front() { set_showing(Showing::Front); }
-    // Shown under every report in the strip's tooltip.
-    void set_status_hint(std::string hint);
-    // After the model closed and the window went away.
-    std::function<void()> on_closed;
-
-    // --- Input from the toolkit: the user's doing, or the window system's report.
-    void clicked(std::size_t index);
-    void edited(std::size_t index, std::string text);
-    void close_requested();
-    void session_ends();
-    // The window system reports the window's outer corner there.
-    void moved(PixelPoint outer);
-    void minimized(bool minimized);
-    // A right click (or the menu key, at the client area's corner); true when
-    // the model offered something there.
-    bool context_click(PixelPoint client, PixelPoint screen);
-    // The window manager told the frame's size (once the window is mapped):
-    // the outer size the model holds stays, the client area shrinks.
-    void frame_changed();
-    // The window went to a monitor of another density, its outer corner where
-    // the system suggests.
-    void density_changed(double ppt, PixelPoint outer);
-
-protected:
-    WindowCore(Window& model, double ppt, Later later);
-    // The end of the front end's constructor: builds the controls and follows the model.
-    void start();
-    // The start of the front end's destructor: stops following the model and
-    // lets the child go while the front end's window still stands.
-    void stop();
-    // Places the controls and the strip again (a front end's fonts changed).
-    void relayout();
-    const Control& control(std::size_t index) const { return *entries_[index].control; }
-    std::size_t control_count() const { return entries_.size(); }
-
-    // --- The native window, implemented by each front end ---
     // One control of the inventory (never a timer), at its place. Controls
     // come in the Tab order, those outside it after them: a control with a
     // tab_index() follows the one created before it in the Tab order.
@@ -159,6 +113,61 @@ protected:
     // The model closed: the window goes (hidden or destroyed, never deleted
     // here: the core is inside the model's notification).
     virtual void window_gone() = 0;
+};
+
+class WindowCore {
+public:
+    virtual ~WindowCore();
+    WindowCore(const WindowCore&) = delete;
+    WindowCore& operator=(const WindowCore&) = delete;
+
+    Window& model() const { return model_; }
+    double pixels_per_twip() const { return ppt_; }
+    bool closed() const { return closed_; }
+    // The core of the modal child window while it is open.
+    WindowCore* modal_child_core() const { return child_.get(); }
+    // The inventory place of a control, or -1.
+    int index_of(const Control* control) const;
+
+    // Shows the window at its placement and gives the focus to the first
+    // control of the Tab order.
+    void show();
+    void bring_to_front() { native_->set_showing(Showing::Front); }
+    // Shown under every report in the strip's tooltip.
+    void set_status_hint(std::string hint);
+    // After the model closed and the window went away.
+    std::function<void()> on_closed;
+
+    // --- Input from the toolkit: the user's doing, or the window system's report.
+    void clicked(std::size_t index);
+    void edited(std::size_t index, std::string text);
+    void close_requested();
+    void session_ends();
+    // The window system reports the window's outer corner there.
+    void moved(PixelPoint outer);
+    void minimized(bool minimized);
+    // A right click (or the menu key, at the client area's corner); true when
+    // the model offered something there.
+    bool context_click(PixelPoint client, PixelPoint screen);
+    // The window manager told the frame's size (once the window is mapped):
+    // the outer size the model holds stays, the client area shrinks.
+    void frame_changed();
+    // The window went to a monitor of another density, its outer corner where
+    // the system suggests.
+    void density_changed(double ppt, PixelPoint outer);
+
+protected:
+    WindowCore(Window& model, double ppt, Later later);
+    // The end of the front end's constructor: builds the controls with
+    // `native`, which lives until stop(), and follows the model.
+    void start(NativeWindow& native);
+    // The start of the front end's destructor: stops following the model and
+    // lets the child go while the front end's window still stands.
+    void stop();
+    // Places the controls and the strip again (a front end's fonts changed).
+    void relayout();
+    const Control& control(std::size_t index) const { return *entries_[index].control; }
+    std::size_t control_count() const { return entries_.size(); }
 
 private:
     struct Entry {
@@ -178,6 +187,7 @@ private:
     void model_closed();
 
     Window& model_;
+    NativeWindow* native_ = nullptr;
     double ppt_;
     Retirer retired_;
     std::vector<Entry> entries_;  // by inventory place

@@ -39,12 +39,12 @@ public:
 };
 
 // What a toolkit was told, and screens of 1000 x 800 pixels.
-class Recorder final : public view::WindowCore {
+class Recorder final : public view::WindowCore, private view::NativeWindow {
 public:
     explicit Recorder(Window& model, Recorder* owner = nullptr)
         : WindowCore(model, 1.0 / 15, [this](int ms, std::function<void()> fn) { pending.push_back({ms, std::move(fn)}); }),
           owner_(owner) {
-        start();
+        start(*this);
     }
     ~Recorder() override { stop(); }
 

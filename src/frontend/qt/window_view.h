@@ -12,7 +12,6 @@
 
 #include "view/window_core.h"
 
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -47,42 +46,15 @@ public:
     // The widget drawing a control (objectName is the control's name), or nullptr.
     QWidget* widget(std::string_view control) const;
     // The canvas the controls sit on, at the client size.
-    QWidget* canvas() const { return canvas_; }
-    QLabel* status_strip() const { return strip_; }
+    QWidget* canvas() const;
+    QLabel* status_strip() const;
     // The view of the modal child window while it is open.
     WindowView* modal_child() const { return static_cast<WindowView*>(modal_child_core()); }
 
 private:
     class Form;
-
-    void create_control(std::size_t index, const Control& control) override;
-    void set_box(std::size_t index, const PixelRect& box) override;
-    void set_text(std::size_t index, const std::string& text) override;
-    void set_state(std::size_t index, const view::ControlState& state) override;
-    void set_drawing(std::size_t index, const Drawing& drawing) override;
-    void set_accessible_name(std::size_t index, const std::string& name) override;
-    void focus(std::size_t index) override;
-    void set_caption(const std::string& caption) override;
-    view::Margins frame() const override;
-    std::vector<PixelRect> screens() const override;
-    std::pair<int, int> strip_text_height(const std::string& text, int width) override;
-    void set_strip(const std::string& text, const std::string& tip, StripColours colours,
-                   const PixelRect& box) override;
-    void resize_window(int outer_width, int outer_height, int client_width, int client_height) override;
-    void move_window(PixelPoint outer) override;
-    void set_showing(view::Showing showing) override;
-    void set_takes_input(bool) override {}  // the child's window modality does it
-    std::unique_ptr<view::WindowCore> open_child(Window& child) override;
-    void window_gone() override;
-
-    void fit_caption(std::size_t index);
-
-    QPointer<Form> form_;
-    QWidget* canvas_ = nullptr;
-    QLabel* strip_ = nullptr;
-    std::vector<QWidget*> widgets_;  // by inventory place; nullptr for timers
-    QWidget* last_tab_stop_ = nullptr;
-    bool syncing_ = false;  // a widget is being set from the model, not edited by the user
+    class Native;  // the view core's native window, in window_view.cpp
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace vqd::qt

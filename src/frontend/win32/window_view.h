@@ -31,8 +31,7 @@
 
 #include <windows.h>
 
-#include <map>
-#include <optional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -47,75 +46,25 @@ public:
     WindowView(Window& model, HWND owner, view::Driver& driver, FontCache& fonts);
     ~WindowView() override;
 
-    HWND hwnd() const { return hwnd_; }
+    HWND hwnd() const;
     // The view of the open modal child, if any.
     WindowView* child() const { return static_cast<WindowView*>(modal_child_core()); }
     // The native window of a control (nullptr for timers and lines).
     HWND control_window(std::string_view name) const;
-    UINT dpi() const { return dpi_; }
+    UINT dpi() const;
     // The error strip (hidden while the model reports no failure).
-    HWND status_window() const { return status_; }
-    HWND tooltip_window() const { return tooltip_; }
+    HWND status_window() const;
+    HWND tooltip_window() const;
 
     // The window procedure of the form class.
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
-    struct Item {
-        HWND hwnd = nullptr;
-        HWND name_holder = nullptr;  // text boxes: the hidden static a screen reader takes their name from
-        std::optional<Colour> back, fore;
-        bool visible = true;  // lines, which the form paints
-        Drawing drawing;      // canvases
-    };
+    class Native;  // the view core's native window, in window_view.cpp
 
     WindowView(Window& model, HWND owner, view::Driver& driver, FontCache& fonts, UINT dpi);
 
-    void create_control(std::size_t index, const Control& control) override;
-    void set_box(std::size_t index, const PixelRect& box) override;
-    void set_text(std::size_t index, const std::string& text) override;
-    void set_state(std::size_t index, const view::ControlState& state) override;
-    void set_drawing(std::size_t index, const Drawing& drawing) override;
-    void set_accessible_name(std::size_t index, const std::string& name) override;
-    void focus(std::size_t index) override;
-    void set_caption(const std::string& caption) override;
-    view::Margins frame() const override;
-    std::vector<PixelRect> screens() const override;
-    std::pair<int, int> strip_text_height(const std::string& text, int width) override;
-    void set_strip(const std::string& text, const std::string& tip, StripColours colours,
-                   const PixelRect& box) override;
-    void resize_window(int outer_width, int outer_height, int client_width, int client_height) override;
-    void move_window(PixelPoint outer) override;
-    void set_showing(view::Showing showing) override;
-    void set_takes_input(bool takes_input) override;
-    std::unique_ptr<view::WindowCore> open_child(Window& child) override;
-    void window_gone() override;
-
-    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-    void add_tooltip(HWND control, const std::wstring& text);
-    void apply_fonts();
-    HFONT font_of(std::size_t index);
-    void command(WORD id, WORD code, HWND from);
-    int index_of_window(HWND control) const;
-    HBRUSH brush(COLORREF colour);
-    LRESULT control_colours(HDC dc, HWND from, bool edit_asks);
-    void paint_canvas(const DRAWITEMSTRUCT& item);
-    void paint_lines(HDC dc);
-    void paint_strip_band(HDC dc);
-
-    HWND owner_;
-    view::Driver& driver_;
-    FontCache& fonts_;
-    UINT dpi_;
-    HWND hwnd_ = nullptr;
-    HWND tooltip_ = nullptr;
-    HWND status_ = nullptr;
-    HWND last_focus_ = nullptr;
-    bool applying_ = false;  // our own SetWindowText, not an edit by the user
-    std::vector<Item> items_;  // by inventory place
-    StripColours strip_colours_{};
-    PixelRect strip_band_;
-    std::map<COLORREF, HBRUSH> brushes_;
+    std::unique_ptr<Native> native_;
 };
 
 // Register the window class of forms; call once before the first view.
