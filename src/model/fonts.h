@@ -5,8 +5,8 @@
 #pragma once
 
 #include "model/control.h"
+#include "model/plain_text.h"
 
-#include <algorithm>
 #include <iterator>
 #include <set>
 #include <string>
@@ -53,10 +53,9 @@ public:
     }
 
 private:
-    // ASCII only: a Turkish locale would fold 'I' to a dotless i.
     static std::string fold(std::string_view name) {
         std::string out(name);
-        std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+        for (char& c : out) c = ascii_lower(c);
         return out;
     }
     std::set<std::string> folded_;

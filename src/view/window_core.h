@@ -164,10 +164,7 @@ protected:
     // The start of the front end's destructor: stops following the model and
     // lets the child go while the front end's window still stands.
     void stop();
-    // Places the controls and the strip again (a front end's fonts changed).
-    void relayout();
     const Control& control(std::size_t index) const { return *entries_[index].control; }
-    std::size_t control_count() const { return entries_.size(); }
 
 private:
     struct Entry {
@@ -181,6 +178,8 @@ private:
     void sync_text(std::size_t index);
     void give_names();
     void place();
+    // Places the controls and the strip again (the density changed).
+    void relayout();
     void show_status();
     void open_modal_child();
     void child_closed();

@@ -232,6 +232,11 @@ TEST_F(ViewCoreTest, TheDriverSetsTimersForTheNextDueTimeAndOnlyTheLatestRuns) {
     EXPECT_TRUE(timers.empty()) << "nothing is due";
     int ticks = 0;
     panel["TICK"].on_timer = [&] { ++ticks; };
+    auto restart_tick = [&](int interval) {
+        panel["TICK"].set_enabled(false);
+        panel["TICK"].set_interval(interval);
+        panel["TICK"].set_enabled(true);
+    };
     panel["TICK"].set_enabled(true);
     ASSERT_EQ(timers.size(), 1u);
     EXPECT_EQ(timers.back().first, 1000);
@@ -252,17 +257,13 @@ TEST_F(ViewCoreTest, TheDriverSetsTimersForTheNextDueTimeAndOnlyTheLatestRuns) {
     // The due time moves later: the sooner timer stands, rings for nothing
     // and sets one for the rest. Then it moves sooner: the timer set for the
     // rest is superseded and, ringing, sets nothing.
-    panel["TICK"].set_enabled(false);
-    panel["TICK"].set_interval(3000);
-    panel["TICK"].set_enabled(true);
+    restart_tick(3000);
     EXPECT_EQ(timers.size(), 3u);
     clock.set(2000);
     ring(2);
     ASSERT_EQ(timers.size(), 4u);
     EXPECT_EQ(timers.back().first, 2500);
-    panel["TICK"].set_enabled(false);
-    panel["TICK"].set_interval(100);
-    panel["TICK"].set_enabled(true);
+    restart_tick(100);
     ASSERT_EQ(timers.size(), 5u);
     clock.set(2100);
     ring(4);

@@ -9,18 +9,17 @@
 #pragma once
 
 #include "model/scheduler.h"
-
-#include <chrono>
+#include "platform/posix/posix_clock.h"
 
 namespace vqd {
 
 class EventLoopClock final : public Clock {
 public:
-    std::int64_t now_ms() const override;
+    std::int64_t now_ms() const override { return time_.now_ms(); }
     void wait_ms(int ms) override;
 
 private:
-    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    PosixClock time_;
 };
 
 }  // namespace vqd
