@@ -153,6 +153,9 @@ TEST_F(NotificationTest, WhereNoServiceAnswersTheFallbackShowsItAndAServiceThatC
     ASSERT_TRUE(spin_until([this] { return calls().size() == 1; }, 10000));
     EXPECT_EQ(calls()[0].replaces, 0u);
     EXPECT_EQ(fell_back.size(), 1u);
+    // The stand-in logs a call before it answers: stopped before its answer
+    // came, the call fails here and that notification falls back too.
+    spin_until([] { return false; }, 300);
 
     // The service goes away: the next one falls back, and the program goes on.
     stop_service();
